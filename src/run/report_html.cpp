@@ -91,14 +91,14 @@ std::wstring summaryTable(const RunSummary& summary) {
   return out + L"</table>\n";
 }
 
-std::wstring filesTable(const RunSummary& summary) {
+std::wstring filesTable(const RunDescription& run, const RunSummary& summary) {
   std::wstring out =
       L"<table class=\"files\">\n<thead><tr><th>ファイル</th><th>状態</th><th>理由</th>"
       L"<th>系</th><th>座標点</th><th>補正済み</th><th>未補正</th><th>未補正の図郭点</th>"
       L"<th>平均移動量 X（北）m</th><th>平均移動量 Y（東）m</th><th>最大移動量 m</th>"
       L"</tr></thead>\n<tbody>\n";
   for (const FileOutcome& file : summary.files) {
-    out += L"<tr>" + cell(fileNameOfPath(file.inputPath));
+    out += L"<tr>" + cell(reportFileName(run, file));
     out += L"<td>" + statusBadge(sheetLookOf(file)) + L"</td>";
     out += L"<td class=\"reason\">" + xmlText(file.reason) + L"</td>";
     out += numberCell(zoneText(file.zone));
@@ -186,7 +186,7 @@ std::string runReportHtml(const RunDescription& run, const RunSummary& summary) 
   page += L"<h2>ファイル</h2>\n";
   page += L"<p>移動量は、補正できた座標点について、書き込んだ位置と読み込んだ位置の差です"
           L"（どちらも、ファイルの図郭の原点からの値を座標単位で換算した位置）。</p>\n";
-  page += filesTable(summary);
+  page += filesTable(run, summary);
   page += maps(summary);
   page += L"</body>\n</html>\n";
   return wideToUtf8(page);

@@ -11,9 +11,11 @@
 #include "platform/platform.h"
 #include "run/file_board.h"
 #include "run/folder_scan.h"
+#include "run/folder_tree.h"
 #include "run/index_zone.h"
 #include "run/path_operations.h"
 #include "run/run_log_file.h"
+#include "run/tree_file_source.h"
 #include "run/worker_pool.h"
 
 namespace {
@@ -195,6 +197,12 @@ void RunDriver::runJob() {
     return;
   }
 
+  RunFiles files;
+  if (settings_.includeSubfolders == 1) {
+    if (collectTreeFiles(files)) runFileLoop(std::move(files));
+    return;
+  }
+
   std::vector<std::wstring> dmFiles, dmiFiles, idxFiles;
   scanInputFolder(settings_.inputFolder, dmFiles, dmiFiles, idxFiles);
   if (dmFiles.empty()) {
@@ -225,28 +233,70 @@ void RunDriver::runJob() {
   // run creates nothing.
   if (!dryRun_) createFolderPath(settings_.outputFolder);
 
+  // Every output file lands directly in the output folder under the input file's name; each
+  // file starts from the run's fallback zone, which its sheet number may replace.
+  for (const std::wstring& path : dmFiles) {
+    files.tasks.push_back(FileTask{path, settings_.outputFolder + fileNameOf(path), fallbackZone});
+    files.linesBefore.emplace_back();
+  }
+  runFileLoop(std::move(files));
+}
+
+bool RunDriver::collectTreeFiles(RunFiles& files) {
+  const std::wstring& input = settings_.inputFolder;
+  const std::wstring& output = settings_.outputFolder;
+  // The outputs mirror the input tree: with the input folder inside the output folder, an output
+  // could land on an input file not yet read.
+  if (folderLiesWithin(input, output)) {
+    host_.showMessage(L"入力フォルダーが出力フォルダーの中にあります。サブフォルダーも補正する"
+                      L"ときは、入力フォルダーを含まない出力フォルダーを指定してください。");
+    return false;
+  }
+  if (countTreeDmFiles(input, output) == 0) {
+    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした");
+    return false;
+  }
+  // Each folder's zone comes from its index file (tree_file_source.h); the dialog's zone is the
+  // fallback of the folders that have none.
+  const int fallbackZone =
+      settings_.useFallbackZone == 1 ? settings_.fallbackZoneIndex + 1 : 0;
+  summary_.fallbackZone = fallbackZone;
+
+  // The output folder exists before the walk, so that the walk knows it and never enters it.
+  if (!dryRun_) createFolderPath(output);
+  TreeFileSource source(input, output, fallbackZone);
+  TreeRunFile file;
+  while (source.next(file)) {
+    // A folder that cannot be created shows up as its files' failure to open their outputs.
+    if (file.firstOfFolder && !dryRun_) createFolderPath(file.outputFolder);
+    files.tasks.push_back(FileTask{file.inputPath, file.outputPath, file.zone});
+    files.linesBefore.push_back(std::move(file.linesBefore));
+  }
+  files.linesAfter = source.trailingLines();
+  return true;
+}
+
+void RunDriver::runFileLoop(RunFiles files) {
   state_.running = 1;
   state_.cancelRequested = 0;
   summary_.started = true;
   std::unique_ptr<Progress> progress = host_.createProgress();
   progress->Begin();
 
-  correctFiles(dmFiles, fallbackZone, *progress);
+  correctFiles(std::move(files), *progress);
 
   state_.running = 0;
   progress.reset();  // restores the front end's idle look
 }
 
-void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallbackZone,
-                             Progress& progress) {
+void RunDriver::correctFiles(RunFiles runFiles, Progress& progress) {
+  linesBefore_ = std::move(runFiles.linesBefore);
   std::vector<FileBoard::File> files;
-  summary_.files.resize(dmFiles.size());
-  for (size_t i = 0; i < dmFiles.size(); ++i) {
-    // Every output file lands directly in the output folder under the input file's name; each
-    // file starts from the run's fallback zone, which its sheet number may replace.
+  summary_.files.resize(runFiles.tasks.size());
+  for (size_t i = 0; i < runFiles.tasks.size(); ++i) {
     FileBoard::File file;
-    file.task = FileTask{dmFiles[i], settings_.outputFolder + fileNameOf(dmFiles[i]), fallbackZone};
-    file.size = fileSizeOf(dmFiles[i]);
+    file.task = std::move(runFiles.tasks[i]);
+    file.size = fileSizeOf(file.task.inputPath);
     summary_.files[i].inputPath = file.task.inputPath;
     summary_.files[i].outputPath = file.task.outputPath;
     files.push_back(file);
@@ -267,6 +317,7 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
   const int cut = board.cut();
   if (cut < board.fileCount()) {
     const FileTask& task = board.file(cut).task;
+    logLinesBefore(cut);
     log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
     summary_.cancelled = true;
     FileOutcome& outcome = summary_.files[static_cast<size_t>(cut)];
@@ -274,8 +325,17 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
     outcome.result = FileResult::Cancelled;
     outcome.reason = L"中断しました";
   }
+  // Folders skipped after the last file, when the run got there.
+  if (!summary_.cancelled) {
+    for (const std::wstring& line : runFiles.linesAfter) log_.appendLine(line);
+  }
+  linesBefore_.clear();
   if (cancelConfirmed_) log_.logLine(L"----キャンセル----");
   if (summary_.cancelled) log_.logLine(L"中断しました");
+}
+
+void RunDriver::logLinesBefore(int index) {
+  for (const std::wstring& line : linesBefore_[static_cast<size_t>(index)]) log_.appendLine(line);
 }
 
 // The run's thread while the workers correct: takes every file whose outcome is final, in file
@@ -288,6 +348,7 @@ void RunDriver::followRun(FileBoard& board, Progress& progress) {
     FileBoard::FinalFile final;
     while (board.takeFinalFile(final)) {
       const FileTask& task = board.file(final.index).task;
+      logLinesBefore(final.index);
       log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
       appendFileLog(log_, final.log, state_.pointErrorCount);
       FileOutcome& outcome = summary_.files[static_cast<size_t>(final.index)];

@@ -68,10 +68,25 @@ class RunDriver {
   const RunSummary& summary() const { return summary_; }
 
  private:
+  // The DM files of a run in run order: what each worker is handed, the log lines that go
+  // before each file's own (a tree run's index file and skipped folders), and the lines that
+  // follow the last file.
+  struct RunFiles {
+    std::vector<FileTask> tasks;
+    std::vector<std::vector<std::wstring>> linesBefore;  // one entry per task
+    std::vector<std::wstring> linesAfter;
+  };
+
+  // A tree run's checks, index files and file list (settings_.includeSubfolders == 1); false when
+  // a check refused the run (its message shown).
+  bool collectTreeFiles(RunFiles& files);
+
   // The file loop: the workers correct, the committer puts the copies in place, and this thread
   // writes every file's lines into the log in file order and keeps the front end alive.
-  void correctFiles(const std::vector<std::wstring>& dmFiles, int fallbackZone,
-                    Progress& progress);
+  void runFileLoop(RunFiles files);
+  void correctFiles(RunFiles files, Progress& progress);
+  // Logs the lines that go before file `index`'s own.
+  void logLinesBefore(int index);
   void followRun(FileBoard& board, Progress& progress);
 
   JobSettings& settings_;
@@ -85,6 +100,7 @@ class RunDriver {
   CopyOperations platformCopyOperations_;
   CopyOperations* copyOperations_ = &platformCopyOperations_;
   FileBoard* board_ = nullptr;  // the board of the file loop while it runs
+  std::vector<std::vector<std::wstring>> linesBefore_;  // of each file, while the loop runs
   bool cancelConfirmed_ = false;
   bool dryRun_ = false;
 };

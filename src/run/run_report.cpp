@@ -1,6 +1,7 @@
 #include "run/run_report.h"
 
 #include "common/wide_text.h"
+#include "run/report_map.h"
 
 ReportFormat reportFormatOf(const std::wstring& path) {
   const std::size_t dot = path.find_last_of(L'.');
@@ -23,6 +24,14 @@ std::string runReport(ReportFormat format, const RunDescription& run, const RunS
     case ReportFormat::None: break;
   }
   return std::string();
+}
+
+std::wstring reportFileName(const RunDescription& run, const FileOutcome& file) {
+  const std::wstring& path = file.inputPath;
+  if (run.recursive && path.compare(0, run.inputFolder.size(), run.inputFolder) == 0) {
+    return path.substr(run.inputFolder.size());
+  }
+  return fileNameOfPath(path);
 }
 
 const char* reportStatusName(const FileOutcome& file) {
