@@ -11,7 +11,8 @@ after the other, each with the zone that the tree's rule gives its folder. The o
 output folder inside the input tree (never read, also on a second run over the first one's
 outputs), the input folder inside the output folder (refused), a folder whose output folder
 cannot be made, an unreadable subfolder, and links: a symbolic link loop and links out of the tree
-natively, a junction loop under Wine. Every run has a timeout, so a loop fails the case instead of
+natively and under Wine (where the Windows program sees them as reparse points), a junction loop
+under Wine when Wine can make one. Every run has a timeout, so a loop fails the case instead of
 hanging it.
 
 Shares the sample and the helpers of end_to_end_test.py. Exit status 0 when nothing failed.
@@ -302,17 +303,26 @@ def case_output_folder_that_cannot_be_made(program, scratch, check):
 
 
 def case_unreadable_subfolder(program, scratch, check):
-    """An unreadable subfolder is named in the log where the walk reaches it and skipped."""
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        raise Skip("root reads every folder")
+    """An unreadable subfolder is named in the log where the walk reaches it and skipped. Root
+    reads every folder: as root the program runs as the user nobody."""
     if program.windows:
         raise Skip("Wine reads folders whatever their permission bits")
+    wrapper = []
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        if shutil.which("setpriv") is None:
+            raise Skip("root reads every folder, and setpriv is missing")
+        wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
     tree = Tree(scratch)
+    out = os.path.join(tree.root, "out")
+    os.makedirs(out)
+    for base, dirs, _ in os.walk(scratch):
+        os.chmod(base, 0o755)
+    os.chmod(out, 0o777)
     locked = os.path.join(tree.input, "B")
     os.chmod(locked, 0)
     try:
-        r = run(program, tree.args(program, os.path.join(tree.root, "out"), "--recursive"),
-                check, "run")
+        r = subprocess.run(wrapper + [program.path] + tree.args(program, out, "--recursive"),
+                           capture_output=True, timeout=RUN_TIMEOUT)
     finally:
         os.chmod(locked, 0o755)
     lines = log_lines(check, program, r.stdout)
@@ -327,10 +337,9 @@ def case_unreadable_subfolder(program, scratch, check):
 
 
 def case_link_loop_and_links_out_of_the_tree(program, scratch, check):
-    """Natively: a symbolic link back to the input folder and one to a folder outside the tree
-    are named in the log and not followed; the run ends and reads every file once."""
-    if program.windows:
-        raise Skip("symbolic links are the native case; the junction case runs under Wine")
+    """A symbolic link back to the input folder and one to a folder outside the tree are named
+    in the log and not followed; the run ends and reads every file once. Under Wine the Windows
+    program sees these links as reparse points, as it sees junctions and links on Windows."""
     tree = Tree(scratch)
     outside = os.path.join(scratch, "outside")
     os.makedirs(outside)
@@ -351,7 +360,9 @@ def case_link_loop_and_links_out_of_the_tree(program, scratch, check):
 
 
 def case_junction_loop(program, scratch, check):
-    """Under Wine: a junction back to the input folder is not followed and the run ends."""
+    """Under Wine: a junction made by Wine's own cmd back to the input folder is not followed and
+    the run ends. (Wine 8 cannot make junctions: mklink /J and FSCTL_SET_REPARSE_POINT both fail,
+    and then the case says so; the link case above covers reparse points under Wine.)"""
     if not program.windows:
         raise Skip("junctions exist under Wine only")
     tree = Tree(scratch)
