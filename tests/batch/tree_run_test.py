@@ -241,6 +241,14 @@ def case_tree_equals_flat_runs_of_each_folder(program, scratch, check):
                 "the log of the settings file's run")
     check(tree_hash(out3) == outputs, "the settings file's run wrote other outputs")
 
+    # A dry run: the same log, nothing made.
+    dry = os.path.join(tree.root, "dry")
+    r5 = run(program, tree.args(program, dry, "--recursive", "--dry-run"), check, "dry run")
+    check.equal([line.replace(folder_prefix(program, dry, ""), folder_prefix(program, out, ""))
+                 for line in log_lines(check, program, r5.stdout)], tree_lines,
+                "the log of the dry run")
+    check(not os.path.exists(dry), "the dry run made the output folder")
+
     # Without the option only the input folder's own files are corrected.
     r4 = run(program, tree.args(program, os.path.join(tree.root, "out4")), check, "flat run")
     flat_root = [line for line in log_lines(check, program, r4.stdout) if " から " in line]
