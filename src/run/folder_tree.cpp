@@ -25,10 +25,24 @@ std::vector<std::wstring> subfolderNames(const std::vector<platform::DirEntry>& 
   return names;
 }
 
+// The identity of a folder when the file system gives a usable one: some network file systems
+// report a file index of 0 for everything, which would make every folder look like the first.
+bool knownIdentity(const std::wstring& path, platform::FileIdentity& identity) {
+  return platform::fileIdentity(path, identity) && identity.index != 0;
+}
+
+// Folder paths compared as the file system compares names: ignoring the case of A to Z on
+// Windows, exactly on Linux.
+bool samePathText(const std::wstring& a, const std::wstring& b) {
+  return platform::folderSeparator() == L'\\' ? equalIgnoringAsciiCase(a, b) : a == b;
+}
+
 }  // namespace
 
-FolderTreeWalk::FolderTreeWalk(const std::wstring& inputFolder, const std::wstring& outputFolder) {
-  outputExists_ = platform::fileIdentity(outputFolder, output_);
+FolderTreeWalk::FolderTreeWalk(const std::wstring& inputFolder, const std::wstring& outputFolder)
+    : outputPath_(outputFolder) {
+  ensureTrailingBackslash(outputPath_);
+  outputExists_ = knownIdentity(outputFolder, output_);
   Pending root;
   root.path = inputFolder;
   ensureTrailingBackslash(root.path);
@@ -48,10 +62,10 @@ bool FolderTreeWalk::next(TreeFolder& folder) {
       return true;
     }
 
+    if (isOutputFolder(current.path)) continue;  // never read the outputs
     platform::FileIdentity identity;
-    if (platform::fileIdentity(current.path, identity)) {
-      if (outputExists_ && identity == output_) continue;  // never read the outputs
-      if (!walked_.insert(identity).second) continue;      // reached a second time
+    if (knownIdentity(current.path, identity) && !walked_.insert(identity).second) {
+      continue;  // reached a second time
     }
 
     std::vector<platform::DirEntry> entries;
@@ -86,6 +100,12 @@ bool FolderTreeWalk::next(TreeFolder& folder) {
   return false;
 }
 
+bool FolderTreeWalk::isOutputFolder(const std::wstring& path) const {
+  if (samePathText(path, outputPath_)) return true;
+  platform::FileIdentity identity;
+  return outputExists_ && knownIdentity(path, identity) && identity == output_;
+}
+
 long long countTreeDmFiles(const std::wstring& inputFolder, const std::wstring& outputFolder) {
   FolderTreeWalk walk(inputFolder, outputFolder);
   TreeFolder folder;
@@ -96,13 +116,13 @@ long long countTreeDmFiles(const std::wstring& inputFolder, const std::wstring& 
 
 bool folderLiesWithin(const std::wstring& folder, const std::wstring& outer) {
   platform::FileIdentity outerIdentity;
-  if (!platform::fileIdentity(outer, outerIdentity)) return false;
+  if (!knownIdentity(outer, outerIdentity)) return false;
   std::wstring path = platform::resolvedPath(folder);
   if (path.empty()) return false;
   // Up the resolved path, one folder at a time, to the root.
   for (;;) {
     platform::FileIdentity identity;
-    if (platform::fileIdentity(path, identity) && identity == outerIdentity) return true;
+    if (knownIdentity(path, identity) && identity == outerIdentity) return true;
     size_t end = path.size();
     while (end > 0 && isSeparator(path[end - 1])) --end;
     size_t cut = end;

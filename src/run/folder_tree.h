@@ -10,7 +10,8 @@
 //
 // Safety:
 //   - The output folder is never entered, wherever it lies and by whatever path it is reached
-//     (its identity is compared with every folder's), so nothing inside it is read as input.
+//     (its identity is compared with every folder's, and its path text too, for file systems
+//     that give no identity), so nothing inside it is read as input.
 //   - A folder whose entry is a symbolic link or a junction is not followed. Every folder that
 //     lies inside the input tree is reached through its own path anyway, so a link adds only a
 //     second way to a folder walked already, or leads outside the tree, or into a loop. Such a
@@ -60,6 +61,10 @@ class FolderTreeWalk {
   bool next(TreeFolder& folder);
 
  private:
+  // True when `path` (with its trailing separator) is the output folder: the same object, or,
+  // where the file system gives no identity, the same path text.
+  bool isOutputFolder(const std::wstring& path) const;
+
   struct Pending {
     std::wstring path;       // with the trailing separator
     std::wstring relative;
@@ -69,8 +74,9 @@ class FolderTreeWalk {
 
   std::vector<Pending> pending_;  // a stack: the next folder to walk is at the back
   std::set<platform::FileIdentity> walked_;
+  std::wstring outputPath_;  // with its trailing separator
   platform::FileIdentity output_;
-  bool outputExists_ = false;
+  bool outputExists_ = false;  // its identity is known
 };
 
 // The number of DM files that a walk of the tree hands out (a pass that keeps no path).
