@@ -15,6 +15,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Old 16-bit pointer words that windows.h still defines; the tests use them as names.
+#undef far
+#undef near
 #else
 #include <sys/stat.h>
 #include <unistd.h>
