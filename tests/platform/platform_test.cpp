@@ -325,8 +325,7 @@ TEST(platform_test, namesThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(platform::fullPath(folder), folder);
 }
 #else
-// The Windows build reads what the listing calls a file; a symbolic link (a reparse point) to a
-// file is one, a link to a folder is a folder. Wine may not let the test make one.
+// The Windows build reads what the listing calls a file, and opens only a disk file.
 TEST(platform_test, onlyRegularFilesAreListedAsFilesAndOpenedAsInputs) {
   ScratchFolder scratch;
   const std::wstring folder = scratch.wide();
@@ -336,13 +335,30 @@ TEST(platform_test, onlyRegularFilesAreListedAsFilesAndOpenedAsInputs) {
   // A name that the system maps to a device is no disk file.
   EXPECT_EQ(platform::openRegularFile(L"NUL"), nullptr);
   EXPECT_EQ(platform::openRegularFile(join(folder, L"missing.dm")), nullptr);
+}
 
+// A symbolic link (a reparse point) to a file is listed as a file and read as that file; one to a
+// folder is a folder.
+TEST(platform_test, aSymbolicLinkIsReadAsWhatItLeadsTo) {
+  ScratchFolder scratch;
+  const std::wstring folder = scratch.wide();
+  ASSERT_TRUE(writeFile(join(folder, L"a.dm"), "x"));
+  ASSERT_TRUE(platform::createFolder(join(folder, L"sub.dm")));
+  // Wine 8 answers CreateSymbolicLinkW with success but makes no link: the link must be there,
+  // marked as a reparse point, or the rest cannot be tested.
   const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-  if (!CreateSymbolicLinkW(join(folder, L"link.dm").c_str(), join(folder, L"a.dm").c_str(),
-                           unprivileged) ||
-      !CreateSymbolicLinkW(join(folder, L"folder-link.dm").c_str(),
-                           join(folder, L"sub.dm").c_str(), 0x1 | unprivileged)) {
-    GTEST_SKIP() << "symbolic links cannot be made here (error " << GetLastError() << ")";
+  const auto makeLink = [&](const wchar_t* link, const wchar_t* target, DWORD flags) {
+    const std::wstring path = join(folder, link);
+    if (!CreateSymbolicLinkW(path.c_str(), join(folder, target).c_str(), flags | unprivileged)) {
+      return false;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  if (!makeLink(L"link.dm", L"a.dm", 0) ||
+      !makeLink(L"folder-link.dm", L"sub.dm", 0x1 /* SYMBOLIC_LINK_FLAG_DIRECTORY */)) {
+    GTEST_SKIP() << "no symbolic link (reparse point) can be made here";
   }
   expectKinds(folder, {{L"link.dm", false, true, true}, {L"folder-link.dm", true, false, false}});
 }
