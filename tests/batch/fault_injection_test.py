@@ -404,13 +404,19 @@ def case_pipes_and_devices_named_like_dm_files(program, scratch, check):
     """Named pipes and links to /dev/zero named like DM files and index files beside the sample's
     files: the run ends, the sample's files come out as in a run without them, and the odd entries
     are neither listed nor read. One row with the sample's .dmi index file, one where the index
-    file is an .idx file (consulted only without a .dmi one)."""
+    file is an .idx file (consulted only without a .dmi one).
+
+    Under Wine the folder listing calls a Linux pipe or device a file, which the Windows build
+    reads as it reads what the listing calls files: there the open of such a DM file must fail at
+    once, without waiting for a writer, and the run goes on (one row, DM names only)."""
     clean = Sample(os.path.join(scratch, "clean"))
     r = program.run(clean.args(program), timeout=RUN_TIMEOUT)
     check.equal(r.returncode, 4, "exit status of the clean run")
 
     rows = [("sample.dmi", ["pipe.dm", "0.dmi", "0.idx"], ["zero.dm", "1.dmi"]),
             ("sample.idx", ["P.DM", "0.idx"], ["zero.dm", "1.idx"])]
+    if program.windows:
+        rows = [("sample.dmi", ["pipe.dm"], ["zero.dm"])]
     for index_file, pipes, zeros in rows:
         what = index_file
         sample = Sample(os.path.join(scratch, index_file))
@@ -442,8 +448,12 @@ def case_pipes_and_devices_named_like_dm_files(program, scratch, check):
                 os.close(descriptor)
         check.equal(left, [b"0123456789"] * len(pipes), f"{what}: bytes left in the pipes")
         check.equal(r.returncode, 4, f"{what}: exit status")
-        check.equal(log_lines(check, program, r.stdout), sample.expected_log(program),
-                    f"{what}: log lines")
+        outcomes = dict(sample.expected["files"])
+        if program.windows:
+            for name in pipes + zeros:
+                outcomes[name] = READ_OPEN_FAILED.format(program.log_path(sample.input) + name)
+        check.equal(log_lines(check, program, r.stdout),
+                    sample.expected_log(program, outcomes=outcomes), f"{what}: log lines")
         check.equal(sorted(os.listdir(sample.output)), corrected_names(sample),
                     f"{what}: output folder")
         for name in corrected_names(sample):
@@ -463,9 +473,7 @@ def main():
     cases = [case_output_folder_cannot_be_written, case_output_file_system_fills_up,
              case_killed_mid_file, case_same_folder_through_a_symbolic_link,
              case_bad_files_among_good_ones, case_output_name_taken_by_a_folder, case_long_paths]
-    if not program.windows:
-        # Named pipes and devices in a folder are Linux's own.
-        cases += [case_pipes_and_devices_named_like_dm_files]
+    cases += [case_pipes_and_devices_named_like_dm_files]
     return run_cases(program, cases, options.case, "ostrand-fault-test-")
 
 
