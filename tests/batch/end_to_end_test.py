@@ -955,8 +955,8 @@ def case_interrupt_keeps_a_prefix(program, scratch, check):
 
 def case_names_in_other_encodings(program, scratch, check):
     """Linux file names that are not UTF-8: files named in Shift_JIS bytes (図郭.dm as 90 7D 8A
-    73), with 0xFF bytes, or with a cut-off UTF-8 sequence, and an output folder named in
-    Shift_JIS, are read and written under byte-identical names; the log and both reports are
+    73), with 0xFF bytes, or with a cut-off UTF-8 sequence, an output folder and a parameter file
+    named in Shift_JIS, are read and written under byte-identical names; the log and both reports are
     valid UTF-8 and show each such byte as U+FFFD."""
     sample = Sample(scratch)
     source = "a02_ld36.dm"  # with point errors, so that its lines come with each copy
@@ -966,6 +966,9 @@ def case_names_in_other_encodings(program, scratch, check):
         sample.expected["files"][name] = "corrected"
         sample.expected["point_errors"][name] = sample.expected["point_errors"].get(source, [])
     output = os.path.join(scratch, os.fsdecode(b"\x8f\x6f\x97\xcd"))  # 出力
+    parameters = os.path.join(scratch, os.fsdecode(b"\x95\xe2\x90\xb3.par"))  # 補正.par
+    os.rename(sample.parameters, parameters)
+    sample.parameters = parameters
     report = os.path.join(scratch, "report.json")
     log_file = os.path.join(scratch, "run.log")
     before = folder_hash(sample.input)
@@ -990,6 +993,7 @@ def case_names_in_other_encodings(program, scratch, check):
 
     with open(report, "rb") as f:
         data = json.loads(f.read().decode("utf-8"))
+    check.equal(data["parameterFile"], shown(parameters), "parameterFile")
     inputs = [entry["input"] for entry in data["files"]]
     for name in names:
         check(shown(program.log_path(sample.input) + name) in inputs,
