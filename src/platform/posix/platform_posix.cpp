@@ -23,7 +23,6 @@ namespace platform {
 
 namespace {
 
-
 // True when the bytes are well-formed UTF-8 throughout.
 bool isValidUtf8(const std::string& bytes) {
   return wideToUtf8(utf8ToWide(bytes)) == bytes;
