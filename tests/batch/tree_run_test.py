@@ -367,6 +367,25 @@ def case_link_loop_and_links_out_of_the_tree(program, scratch, check):
     check(not any("outside.dm" in line for line in files), "the link out of the tree was followed")
 
 
+def case_folder_names_in_shift_jis_bytes(program, scratch, check):
+    """Natively: a subfolder named in Shift_JIS bytes (not UTF-8) is walked, and its outputs go
+    to a folder of the same bytes."""
+    if program.windows:
+        raise Skip("Windows names are Unicode")
+    tree = Tree(scratch)
+    name = "図面".encode("cp932")  # 0x90 0x7D 0x96 0xCA: not UTF-8
+    folder = os.path.join(os.fsencode(tree.input), name)
+    os.makedirs(folder)
+    shutil.copyfile(os.path.join(tree.sample.input, "a01_ld35.dm"), os.path.join(folder, b"x.dm"))
+    out = os.path.join(tree.root, "out")
+    r = run(program, tree.args(program, out, "--recursive"), check, "run")
+    check.equal(r.returncode, 4, "exit status")
+    written = os.path.join(os.fsencode(out), name, b"x.dm")
+    check(os.path.exists(written), "no output in the folder of the same bytes")
+    with open(os.path.join(folder, b"x.dm"), "rb") as f, open(written, "rb") as g:
+        check(f.read() != g.read(), "the output is not corrected")
+
+
 def case_junction_loop(program, scratch, check):
     """Under Wine: a junction made by Wine's own cmd back to the input folder is not followed and
     the run ends. (Wine 8 cannot make junctions: mklink /J and FSCTL_SET_REPARSE_POINT both fail,
@@ -400,7 +419,7 @@ def main():
     cases = [case_tree_equals_flat_runs_of_each_folder, case_output_folder_inside_the_tree,
              case_input_folder_inside_the_output_folder, case_output_folder_that_cannot_be_made,
              case_unreadable_subfolder, case_link_loop_and_links_out_of_the_tree,
-             case_junction_loop]
+             case_folder_names_in_shift_jis_bytes, case_junction_loop]
     return run_cases(program, cases, options.case, "ostrand-tree-test-")
 
 
