@@ -15,6 +15,7 @@ cannot run for want of the native program (reported as skipped by ctest), else 1
 
 import argparse
 import hashlib
+import html
 import json
 import os
 import re
@@ -539,7 +540,16 @@ def case_help_wins(program, scratch, check):
         check.equal(r.stderr, b"", f"stderr of {extra}")
         check(not os.path.exists(sample.output), f"output folder created for {extra}")
     r = program.run(["--help"])
-    usage = program.decode(r.stdout).replace("\r\n", "\n").split("\n")
+    text = program.decode(r.stdout).replace("\r\n", "\n")
+    # The manual shows the text as it is (chapter 7.1).
+    with open(os.path.join(HERE, "..", "..", "docs", "manual", "Ostrand.html"),
+              encoding="utf-8") as f:
+        manual = f.read()
+    shown = re.search(r'<pre class="help">(.*?)</pre>', manual, re.S)
+    check(shown is not None, "the manual shows no --help text")
+    if shown:
+        check.equal(html.unescape(shown.group(1)) + "\n", text, "--help text in the manual")
+    usage = text.split("\n")
     usage_lines = " ".join(line for line in usage[:3])
     for option in ("[--settings FILE]", "[--in DIR]", "[--out DIR]", "[--par FILE]",
                    "[--year N]", "[--month N]", "[--number TEXT]", "[--org TEXT]",

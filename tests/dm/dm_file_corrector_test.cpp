@@ -758,6 +758,34 @@ TEST_F(DmFileCorrectorTest, jisFileGetsFullWidthJisText) {
   EXPECT_EQ(out.substr(6 * 86, 40), "\x42\x2C\x25\x3D\x25\x2F" + std::string(34, ' '));
 }
 
+// The manual (2.1): a character that code page 932 lacks becomes a look-alike where Windows has
+// one (é -> e, ¥ -> 0x5C, « -> ≪), else "?" per UTF-16 unit (an emoji "??"); in a JIS file the
+// replacements are written full width like every half-width character. Both builds alike.
+TEST_F(DmFileCorrectorTest, charactersTheCodePageLacksAreReplacedAsTheManualSays) {
+  settings.adviceNumber = L"café\U0001F600한¥«";
+  settings.organisation = L"Ü";
+  DmFile in;
+  in.add(dmtest::headerRecord("09LD35", 0))
+      .add(dmtest::frameRecord(-1500, -2000, 0, 0, 1))
+      .add(Line())
+      .add(dmtest::historyRecord(98, 4, 0, 3, {}))
+      .add(dmtest::organisationRecord("", {}));
+  ASSERT_EQ(correct(in.bytes()), FileResult::Corrected);
+  std::string out = output();
+  EXPECT_EQ(out.substr(5 * 86 + 40, 30), "cafe???\\\x81\xE1" + std::string(20, ' '));
+  EXPECT_EQ(out.substr(6 * 86, 40), "U" + std::string(39, ' '));
+
+  std::string jis = in.bytes();
+  jis.replace(0, 86, DmFile().add(dmtest::headerRecord("09LD35", 0).text(10, "AB")).bytes());
+  ASSERT_EQ(correct(jis), FileResult::Corrected);
+  out = output();
+  // ｃａｆｅ？？？＼≪ (≪ is JIS 0x2263), then blanks.
+  EXPECT_EQ(out.substr(5 * 86 + 40, 30),
+            "\x23\x63\x23\x61\x23\x66\x23\x65\x21\x29\x21\x29\x21\x29\x21\x40\x22\x63" +
+                std::string(12, ' '));
+  EXPECT_EQ(out.substr(6 * 86, 40), "\x23\x55" + std::string(38, ' '));
+}
+
 TEST_F(DmFileCorrectorTest, shortFinalRecordsAreWrittenAsRead) {
   // The end of the file: a short final record is no record out of step.
   const std::string head = dmtest::standardHead().bytes();
