@@ -182,7 +182,7 @@ class OneFile {
     if (!complete(record_)) return;
     record3_ = record_;
     if (!readHistory()) return;
-    if (!checkLatestHistory()) {
+    if (!checkHistory()) {
       // The report still places the refused sheet on its map.
       readCornersAndUnit();
       return;
@@ -225,7 +225,7 @@ class OneFile {
   // Datum and number of corrections in the latest block; then a correction with the same
   // parameters in any block (an identifier of 0 never matches). Collects the new record's
   // correction entries: those of the latest block and the loaded identifier.
-  bool checkLatestHistory() {
+  bool checkHistory() {
     const Record& latest = history_.back().history;
     if (parseFieldInt(latest.at(70), 1) < 1) {
       refuse(kNotJgd2000);
