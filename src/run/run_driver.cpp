@@ -237,7 +237,6 @@ void RunDriver::runJob() {
   // file starts from the run's fallback zone, which its sheet number may replace.
   for (const std::wstring& path : dmFiles) {
     files.tasks.push_back(FileTask{path, settings_.outputFolder + fileNameOf(path), fallbackZone});
-    files.linesBefore.emplace_back();
   }
   runFileLoop(std::move(files));
 }
@@ -270,7 +269,9 @@ bool RunDriver::collectTreeFiles(RunFiles& files) {
     // A folder that cannot be created shows up as its files' failure to open their outputs.
     if (file.firstOfFolder && !dryRun_) createFolderPath(file.outputFolder);
     files.tasks.push_back(FileTask{file.inputPath, file.outputPath, file.zone});
-    files.linesBefore.push_back(std::move(file.linesBefore));
+    if (!file.linesBefore.empty()) {
+      files.linesBefore[static_cast<int>(files.tasks.size()) - 1] = std::move(file.linesBefore);
+    }
   }
   files.linesAfter = source.trailingLines();
   return true;
@@ -335,7 +336,9 @@ void RunDriver::correctFiles(RunFiles runFiles, Progress& progress) {
 }
 
 void RunDriver::logLinesBefore(int index) {
-  for (const std::wstring& line : linesBefore_[static_cast<size_t>(index)]) log_.appendLine(line);
+  const auto lines = linesBefore_.find(index);
+  if (lines == linesBefore_.end()) return;
+  for (const std::wstring& line : lines->second) log_.appendLine(line);
 }
 
 // The run's thread while the workers correct: takes every file whose outcome is final, in file

@@ -1,6 +1,7 @@
 // The run: Execute (button 3308), runJob and the run log file.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ class RunDriver {
   // follow the last file.
   struct RunFiles {
     std::vector<FileTask> tasks;
-    std::vector<std::vector<std::wstring>> linesBefore;  // one entry per task
+    std::map<int, std::vector<std::wstring>> linesBefore;  // by task index; few files have any
     std::vector<std::wstring> linesAfter;
   };
 
@@ -100,7 +101,7 @@ class RunDriver {
   CopyOperations platformCopyOperations_;
   CopyOperations* copyOperations_ = &platformCopyOperations_;
   FileBoard* board_ = nullptr;  // the board of the file loop while it runs
-  std::vector<std::vector<std::wstring>> linesBefore_;  // of each file, while the loop runs
+  std::map<int, std::vector<std::wstring>> linesBefore_;  // of the file loop's files
   bool cancelConfirmed_ = false;
   bool dryRun_ = false;
 };
