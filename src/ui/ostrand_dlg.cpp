@@ -155,6 +155,8 @@ void COstrandDlg::showFields() {
   SetDlgItemTextW(window_, IDC_ORGANISATION, settings.organisation.c_str());
   if (settings.useFallbackZone < 0 || settings.useFallbackZone > 2) settings.useFallbackZone = 0;
   CheckDlgButton(window_, IDC_USE_FALLBACK_ZONE, settings.useFallbackZone);
+  // A tree run only for a value written as 1 (dialog_settings.h).
+  CheckDlgButton(window_, IDC_INCLUDE_SUBFOLDERS, settings.includeSubfolders == 1 ? 1 : 0);
 }
 
 void COstrandDlg::OnCommand(int id, int notification) {
@@ -275,6 +277,8 @@ bool COstrandDlg::readFields(JobSettings& settings) {
   settings.useFallbackZone = IsDlgButtonChecked(window_, IDC_USE_FALLBACK_ZONE) == BST_CHECKED ? 1 : 0;
   settings.fallbackZoneIndex =
       static_cast<int>(SendDlgItemMessageW(window_, IDC_ZONE_LIST, CB_GETCURSEL, 0, 0));
+  settings.includeSubfolders =
+      IsDlgButtonChecked(window_, IDC_INCLUDE_SUBFOLDERS) == BST_CHECKED ? 1 : 0;
   if (!checkRange(IDC_YEAR, settings.year, 0, 99)) return false;
   if (!checkRange(IDC_MONTH, settings.month, 1, 12)) return false;
   writeJobSettings(settingsPath(), settings);
