@@ -13,7 +13,7 @@
 #include "run/dialog_settings.h"
 #include "run/local_date.h"
 #include "run/run_driver.h"
-#include "run/run_report.h"
+#include "report/run_report.h"
 #include "run/settings_file.h"
 
 namespace {

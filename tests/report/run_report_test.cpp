@@ -1,13 +1,13 @@
 // The run report's two forms, on outcomes made by hand: the exact JSON text (nulls, escapes,
 // rounding), the report format that a file name asks for, and the HTML page's escaping and
 // its map.
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/report_map.h"
+#include "report/report_map.h"
 
 namespace {
 

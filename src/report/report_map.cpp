@@ -1,4 +1,4 @@
-#include "run/report_map.h"
+#include "report/report_map.h"
 
 #include <algorithm>
 #include <cmath>
