@@ -30,6 +30,7 @@
 
 #include "common/file_log.h"
 #include "run/file_outcome.h"
+#include "run/file_corrector.h"
 #include "run/run_host.h"
 
 class FileBoard {

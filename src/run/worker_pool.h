@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/file_board.h"
+#include "run/file_corrector.h"
 #include "run/run_host.h"
 
 class WorkerPool {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run/file_outcome.h"
+#include "run/file_corrector.h"
 #include "run/run_host.h"
 #include "run_test_support.h"
 #include "test_support.h"
