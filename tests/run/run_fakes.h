@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +120,7 @@ enum class Script {
   Fail,             // logs "failed <name>"; Failed
   WaitForCancel,    // reports position 0 until it is told to stop (at most 20 s); Cancelled
   WaitForRelease,   // reports position 0 until the test releases it (at most 20 s); Corrected
+  Throw,            // logs "throws <name>", names a copy it has written, then throws
 };
 
 // Makes the correctors of the run's workers; they share the script and the record, which a
@@ -221,6 +223,11 @@ class FakeCorrectors : public FileCorrectorFactory {
         }
         break;
       }
+      case Script::Throw:
+        log.logLine(L"throws %s", name);
+        finishedCopy = task.outputPath + L".ostrand-tmp";
+        testsupport::writeBytes(fsPath(finishedCopy), "half a copy");
+        throw std::runtime_error("injected");
       case Script::Correct:
         break;
     }
