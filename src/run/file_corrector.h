@@ -30,7 +30,9 @@ class FileCorrector {
   // leaves its complete copy under a temporary name in the output folder, named in
   // `finishedCopy`, for the run to put on the disk and under the output name in file order;
   // every other result leaves no file behind. (A corrector that writes nothing, in a dry run
-  // say, leaves `finishedCopy` empty.)
+  // say, leaves `finishedCopy` empty.) It may throw (an allocation failure, say): it deletes the
+  // temporary file it was writing, the run fails the file with "<output path> 書き込み失敗"
+  // after the lines already logged, deletes a copy already named in `finishedCopy`, and goes on.
   virtual FileResult correctDmFile(const FileTask& task, FileLog& log, Progress& progress,
                                    FileOutcome& outcome, std::wstring& finishedCopy) = 0;
 };
