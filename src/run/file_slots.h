@@ -61,8 +61,11 @@ class FileSlots {
     TimedOut,  // nothing yet
   };
 
-  // Files started ahead of the one waited for, per worker (invariant 2).
-  static constexpr int kAheadPerWorker = 4;
+  // Files started ahead of the one waited for, per worker (invariant 2). Every copy is flushed
+  // to the disk before it is placed, and the file system groups the flushes of the copies that
+  // are written at the same time into one commit: the window must hold enough small files for
+  // that, or a run of many small files waits on one commit per few files.
+  static constexpr int kAheadPerWorker = 32;
 
   FileSlots(std::vector<File> files, int workerCount, StopToken& stop);
   ~FileSlots();  // removes its waker from the stop token

@@ -33,7 +33,7 @@ class FlushPool {
   int threadCount() const;
 
   // Flushes that wait on the disk side by side; a few are enough for the system to group them.
-  static constexpr int kMaxThreads = 4;
+  static constexpr int kMaxThreads = 8;
 
  private:
   struct Job {
