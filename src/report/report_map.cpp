@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/text_format.h"
+#include "run/path_operations.h"
 
 namespace {
 
@@ -146,11 +147,6 @@ std::wstring xmlText(const std::wstring& text) {
   return out;
 }
 
-std::wstring fileNameOfPath(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
 ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   ZoneMap map;
   std::vector<SheetShape> shapes;
@@ -241,13 +237,13 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
         look == SheetLook::Cancelled || look == SheetLook::NotStarted
             ? L" stroke-dasharray=\"4 3\""
             : L"",
-        xmlText(fileNameOfPath(shape.file->inputPath)), sheetLookName(look));
+        xmlText(fileNameOf(shape.file->inputPath)), sheetLookName(look));
   }
   // Names in the north-west corner of their outline; the names of sheets drawn at one place go
   // one below the other, as far as the outline has room.
   std::vector<std::pair<double, double>> namesPlaced;  // x, baseline
   for (const SheetShape& shape : shapes) {
-    const std::wstring name = fileNameOfPath(shape.file->inputPath);
+    const std::wstring name = fileNameOf(shape.file->inputPath);
     const double sheetWidth = (shape.extent.maxEast - shape.extent.minEast) * scale;
     const double bottom = toY(shape.extent.minNorth);
     const double x = toX(shape.extent.minEast) + 4.0;

@@ -35,6 +35,3 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets);
 
 // The XML text of wide text: '&', '<', '>', '"' and '\'' as character references.
 std::wstring xmlText(const std::wstring& text);
-
-// The file name of a path (after its last '\' or '/').
-std::wstring fileNameOfPath(const std::wstring& path);

@@ -50,16 +50,6 @@ bool sameFolder(const std::wstring& inputFolder, const std::wstring& outputFolde
   return platform::sameFileObject(inputFolder, outputFolder);
 }
 
-// The name and extension of a file found by the scan. On Windows this is splitFileName's name and
-// extension. Linux allows a backslash inside a name, which splitFileName takes for a separator:
-// there "x\b.dm" and "b.dm" would both become the output "b.dm", the second overwriting the
-// first, so the name is cut at the platform's own separator only.
-std::wstring fileNameOf(const std::wstring& path) {
-  const PathParts parts = splitFileName(path);
-  if (platform::folderSeparator() == L'\\') return parts.name + parts.extension;
-  return path.substr(path.find_last_of(platform::folderSeparator()) + 1);
-}
-
 // The size of a file in bytes, 0 when it cannot be found: the run's progress whole, and the order
 // in which the workers take the files.
 std::int64_t fileSizeOf(const std::wstring& path) {

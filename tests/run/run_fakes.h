@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run/file_outcome.h"
+#include "run/path_operations.h"
 #include "run/file_corrector.h"
 #include "run/run_host.h"
 #include "run_test_support.h"
@@ -174,9 +175,7 @@ class FakeCorrectors : public FileCorrectorFactory {
   bool writesNothing = false;  // corrected files leave no copy (a dry run's corrector)
   int created = 0;
 
-  static std::wstring nameOf(const std::wstring& path) {
-    return path.substr(path.find_last_of(L"\\/") + 1);
-  }
+  static std::wstring nameOf(const std::wstring& path) { return fileNameOf(path); }
 
  private:
   class Worker : public FileCorrector {
