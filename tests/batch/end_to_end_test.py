@@ -943,6 +943,9 @@ def case_interrupt_keeps_a_prefix(program, scratch, check):
     check.equal(folder_hash(sample.input), before, "input folder hash")
 
 
+TEMPORARY = re.compile(r"\.[0-9a-f]{16}\.ostrand-tmp$")
+
+
 def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
     """Ctrl-C at half the time of a run of 2 000 small files (copies of the sample's files, the
     default number of workers): the files kept are a prefix of the list holding at least a third
@@ -963,10 +966,13 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
     ref_files = output_files(reference)
     ref_lines = [line.replace(program.log_path(reference), program.log_path(sample.output))
                  for line in log_lines(check, program, r.stdout)]
-    # The whole run's time with the default workers, then the same run cut at half of it. The
-    # log goes to a file, so that a full pipe never holds the program up. On a shared machine a
-    # run may be faster than the one timed and end before the signal: it is tried again.
+    # The file loop's time with the default workers (from the first output placed to the last,
+    # so that the program's start and end, slow under a sanitizer, do not count), then the same
+    # run cut at half of it. The log goes to a file, so that a full pipe never holds the program
+    # up. On a shared machine a run may be faster than the one timed and end before the signal:
+    # it is tried again.
     log = os.path.join(scratch, "log.txt")
+    final = sum(1 for n in names if n in ref_files)
 
     def start_run():
         with open(log, "wb") as f:
@@ -974,14 +980,29 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
             return subprocess.Popen(command + sample.args(program), stdout=f,
                                     stderr=subprocess.DEVNULL)
 
+    def placed():
+        try:
+            return sum(1 for n in os.listdir(sample.output) if not TEMPORARY.search(n))
+        except OSError:
+            return 0
+
+    def wait_for_first(p):
+        while p.poll() is None and placed() == 0:
+            time.sleep(0.002)
+        return time.time()
+
     for attempt in range(3):
         if os.path.exists(sample.output):
             shutil.rmtree(sample.output)
-        start = time.time()
-        check.equal(start_run().wait(timeout=600), 4, "exit status of the whole run")
-        whole = time.time() - start
+        p = start_run()
+        first = wait_for_first(p)
+        while p.poll() is None and placed() < final:
+            time.sleep(0.002)
+        whole = time.time() - first
+        check.equal(p.wait(timeout=600), 4, "exit status of the whole run")
         shutil.rmtree(sample.output)
         p = start_run()
+        wait_for_first(p)
         time.sleep(whole / 2)
         p.send_signal(signal.SIGINT)
         if p.wait(timeout=120) != 4:
@@ -996,7 +1017,7 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
     if cut is None:
         check(False, f"the line before the cancel lines names no file: {lines[-3]!r}")
         return
-    print(f"  whole run {whole:.2f} s; cancelled at {whole / 2:.2f} s in file {cut + 1} of "
+    print(f"  file loop {whole:.2f} s; cancelled at {whole / 2:.2f} s in file {cut + 1} of "
           f"{len(names)}")
     check(cut >= len(names) // 3, f"only {cut} of {len(names)} files kept")
     check(lines[:-2] == ref_lines[:ref_lines.index(lines[-3]) + 1],
