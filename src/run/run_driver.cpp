@@ -233,7 +233,7 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
   const int workers = workerCount_ > 0 ? workerCount_ : WorkerPool::defaultCount();
   FileSlots slots(std::move(files), workers, stop_);
   std::vector<std::wstring> undeletedCopies;
-  int cut = slots.fileCount();
+  int cut = 0;
   inFileLoop_ = true;
   try {
     // The workers end before the flush pool, which takes their copies.
@@ -242,9 +242,8 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
     cut = followRun(slots, progress);
     if (cut < slots.fileCount()) stop_.requestStop(false);  // the workers start nothing more
   } catch (...) {
-    // Starting the threads failed: nothing was taken yet, the run ends as if cancelled at once.
+    // Starting the threads failed: nothing was taken, the run ends as if cancelled at once.
     stop_.requestStop(false);
-    cut = 0;
   }
   inFileLoop_ = false;
   // Every thread has ended: the copies of the files at and after the cut are deleted.
@@ -287,6 +286,7 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
   const int fileCount = slots.fileCount();
   const std::chrono::milliseconds refresh(progress.refreshMilliseconds());
   int index = 0;
+  std::wstring copyInHand;  // taken from its slot, neither placed nor deleted yet
   try {
     for (; index < fileCount; ++index) {
       const FileTask& task = slots.file(index).task;
@@ -303,6 +303,7 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
       }
       if (wait == FileSlots::Wait::Stopped) return index;
       FileSlots::Finished file = slots.take(index);
+      copyInHand = file.copy;
       if (file.result == FileResult::Cancelled) {
         // A corrector stops so when the run is stopped, or of its own accord: either way the
         // run ends here.
@@ -313,6 +314,7 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
         return index;
       }
       placeCopy(file, task.outputPath);
+      copyInHand.clear();
       log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
       appendFileLog(log_, file.log, state_.pointErrorCount);
       FileOutcome& outcome = summary_.files[static_cast<size_t>(index)];
@@ -325,6 +327,10 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
     progress.SetPosition(slots.bytesDone(), slots.totalBytes());
   } catch (...) {
     stop_.requestStop(false);
+    try {
+      if (!copyInHand.empty()) copyOperations_->discard(copyInHand);
+    } catch (...) {
+    }
     return index;
   }
   return fileCount;
