@@ -8,7 +8,7 @@ RecordReader::~RecordReader() { close(); }
 
 bool RecordReader::open(const std::wstring& path) {
   close();
-  file_ = platform::openFile(path, "rb");
+  file_ = platform::openRegularFile(path);
   if (file_ == nullptr) return false;
   // Records are small: a larger buffer keeps the system calls few on big files.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
@@ -21,6 +21,7 @@ bool RecordReader::prepare() {
   const std::size_t count = std::fread(start, 1, sizeof start, file_);
   if (std::ferror(file_)) return false;
   recordLength_ = detectRecordLength(start, static_cast<int>(count));
+  firstByte_ = count > 0 ? static_cast<unsigned char>(start[0]) : -1;
   // A length of 85 or 86 comes either from the line end at its last byte or, for a file of
   // that few bytes, from the number of bytes read.
   lineEnd_.clear();

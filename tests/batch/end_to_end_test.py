@@ -15,6 +15,7 @@ cannot run for want of the native program (reported as skipped by ctest), else 1
 
 import argparse
 import hashlib
+import html
 import json
 import os
 import re
@@ -79,18 +80,28 @@ class Program:
         return subprocess.run(command, cwd=cwd, capture_output=True, timeout=timeout)
 
 
+RUN_TIMEOUT = 120  # seconds: a run that waits for ever fails its case instead of the suite
+
+
 def folder_hash(folder):
     """sha256 over every file's name and bytes, in name order."""
     h = hashlib.sha256()
     for name in sorted(os.listdir(folder)):
-        h.update(name.encode("utf-8") + b"\0")
+        h.update(os.fsencode(name) + b"\0")
         with open(os.path.join(folder, name), "rb") as f:
             h.update(f.read())
     return h.hexdigest()
 
 
 def utf16_order(names):
-    return sorted(names, key=lambda n: n.encode("utf-16-be"))
+    # A name read from Linux with bytes that are not UTF-8 holds lone surrogates (Python's
+    # surrogateescape, the same code points the program uses): they sort as their code units.
+    return sorted(names, key=lambda n: n.encode("utf-16-be", "surrogatepass"))
+
+
+def shown(text):
+    """A name as the log and the reports show it: each byte that is not UTF-8 as U+FFFD."""
+    return re.sub("[\udc80-\udcff]", "\ufffd", text)
 
 
 class Check:
@@ -129,7 +140,7 @@ class Sample:
         inp, out = program.log_path(self.input), program.log_path(output or self.output)
         lines = [INDEX_BAD.format(inp + self.expected["index_file"])]
         for name in utf16_order(outcomes):
-            lines.append(f"{inp}{name} から {out}{name}")
+            lines.append(f"{shown(inp + name)} から {shown(out + name)}")
             for x, y in self.expected["point_errors"].get(name, []):
                 lines.append(f"座標({x:12.3f}, {y:12.3f}) (9 系)補正パラメータが見つかりませんでした")
             if outcomes[name] != "corrected":
@@ -244,9 +255,10 @@ CAP_LINE = "同一のエラーが100件を超えました、以降のエラー�
 JSON_TOP_KEYS = ["parameterFile", "parameterId", "headerText", "inputFolder", "outputFolder",
                  "fallbackZone", "cancelled", "summary", "files"]
 JSON_SUMMARY_KEYS = ["corrected", "refused", "failed", "points", "pointsCorrected",
-                     "pointsNotCorrected"]
+                     "pointsNotCorrected", "cornersNotCorrected"]
 JSON_FILE_KEYS = ["input", "output", "status", "reason", "zone", "unit", "points",
-                  "pointsCorrected", "pointsNotCorrected", "corner0", "shift"]
+                  "pointsCorrected", "pointsNotCorrected", "cornersNotCorrected", "corner0",
+                  "shift"]
 
 
 def check_report_against_run(check, program, sample, data, lines, output):
@@ -265,8 +277,7 @@ def check_report_against_run(check, program, sample, data, lines, output):
     names = [os.path.basename(entry["input"].replace("\\", "/")) for entry in data["files"]]
     check.equal(names, list(blocks), "files in run order")
 
-    totals = dict.fromkeys(["corrected", "refused", "failed", "points", "pointsCorrected",
-                            "pointsNotCorrected"], 0)
+    totals = dict.fromkeys(JSON_SUMMARY_KEYS, 0)
     for entry, name in zip(data["files"], names):
         what = name
         check.equal(list(entry), JSON_FILE_KEYS, f"{what}: keys")
@@ -281,8 +292,11 @@ def check_report_against_run(check, program, sample, data, lines, output):
         check.equal(entry["status"], status, f"{what}: status")
         check.equal(entry["reason"], others[-1] if others else None, f"{what}: reason")
         totals[status] += 1
-        for key in ("points", "pointsCorrected", "pointsNotCorrected"):
+        for key in ("points", "pointsCorrected", "pointsNotCorrected", "cornersNotCorrected"):
             totals[key] += entry[key]
+        check.equal(entry["cornersNotCorrected"], len([line for line in block
+                                                       if CORNER_ERROR.match(line)]),
+                    f"{what}: corners not corrected against the log")
         if status != "corrected":
             check(not os.path.exists(os.path.join(output, name)), f"{what}: an output exists")
             check.equal((entry["points"], entry["shift"]), (0, None), f"{what}: points")
@@ -513,6 +527,47 @@ def case_usage_errors(program, scratch, check):
     check.equal(folder_hash(sample.input), before, "input folder hash")
 
 
+def case_help_wins(program, scratch, check):
+    """--help (or -h) anywhere among the arguments, also with wrong ones before or after it:
+    the usage text on stdout, exit 0, nothing on stderr, nothing corrected. The usage lines name
+    every option, --jobs N too."""
+    sample = Sample(scratch)
+    cases = [
+        ["--help"],
+        ["--help", "--bogus"],
+        ["--bogus", "--help"],
+        ["--year", "x", "-h"],
+        ["stray-argument", "--help"],
+        ["--settings", program.arg_path(os.path.join(scratch, "missing.ini")), "--help"],
+        ["--in", "--help"],
+        ["--jobs", "0", "--help"],
+    ]
+    for extra in cases:
+        r = program.run(sample.args(program) + extra, cwd=scratch)
+        check.equal(r.returncode, 0, f"exit status of {extra}")
+        out = program.decode(r.stdout)
+        check(out.startswith(USAGE), f"no usage text on stdout for {extra}")
+        check.equal(r.stderr, b"", f"stderr of {extra}")
+        check(not os.path.exists(sample.output), f"output folder created for {extra}")
+    r = program.run(["--help"])
+    text = program.decode(r.stdout).replace("\r\n", "\n")
+    # The manual shows the text as it is (chapter 7.1).
+    with open(os.path.join(HERE, "..", "..", "docs", "manual", "Ostrand.html"),
+              encoding="utf-8") as f:
+        manual = f.read()
+    shown = re.search(r'<pre class="help">(.*?)</pre>', manual, re.S)
+    check(shown is not None, "the manual shows no --help text")
+    if shown:
+        check.equal(html.unescape(shown.group(1)) + "\n", text, "--help text in the manual")
+    usage = text.split("\n")
+    usage_lines = " ".join(line for line in usage[:3])
+    for option in ("[--settings FILE]", "[--in DIR]", "[--out DIR]", "[--par FILE]",
+                   "[--year N]", "[--month N]", "[--number TEXT]", "[--org TEXT]",
+                   "[--zone N]", "[--log FILE]", "[--report FILE]", "[--dry-run]", "[--quiet]",
+                   "[--jobs N]"):
+        check(option in usage_lines, f"{option} not in the usage lines {usage[:3]!r}")
+
+
 def case_parameter_load_fails(program, scratch, check):
     """A parameter file that does not load: exit 1 and the dialog's message."""
     sample = Sample(scratch)
@@ -678,7 +733,8 @@ def case_report_json(program, scratch, check):
     check.equal(data["fallbackZone"], None, "fallbackZone")
     check.equal(data["cancelled"], False, "cancelled")
     s = data["summary"]
-    check(summary_line(s["corrected"], s["refused"], s["failed"], s["pointsNotCorrected"], 0)
+    check(summary_line(s["corrected"], s["refused"], s["failed"], s["pointsNotCorrected"],
+                       s["cornersNotCorrected"])
           in program.decode(r.stderr), f"summary line {program.decode(r.stderr)!r}")
 
 
@@ -798,6 +854,10 @@ def case_exit_status(program, scratch, check):
         else:
             corners = 0
         check.equal(s["pointsNotCorrected"], not_corrected, f"{name}: points not corrected")
+        check.equal(s["cornersNotCorrected"], corners, f"{name}: corners not corrected")
+        check.equal([f["cornersNotCorrected"] for f in data["files"]],
+                    [corners] * len(data["files"]) if corners else [0] * len(data["files"]),
+                    f"{name}: corners not corrected per file")
         stderr = program.decode(r.stderr)
         check(summary_line(s["corrected"], s["refused"], s["failed"], not_corrected, corners)
               in stderr, f"{name}: summary line {stderr!r}")
@@ -1033,6 +1093,60 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
     check(not differing, f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
 
 
+def case_names_in_other_encodings(program, scratch, check):
+    """Linux file names that are not UTF-8: files named in Shift_JIS bytes (図郭.dm as 90 7D 8A
+    73), with 0xFF bytes, or with a cut-off UTF-8 sequence, an output folder and a parameter file
+    named in Shift_JIS, are read and written under byte-identical names; the log and both reports are
+    valid UTF-8 and show each such byte as U+FFFD."""
+    sample = Sample(scratch)
+    source = "a02_ld36.dm"  # with point errors, so that its lines come with each copy
+    names = [os.fsdecode(b) for b in (b"\x90\x7d\x8a\x73.dm", b"\xff\xfe.dm", b"x\xe5\x9b.dm")]
+    for name in names:
+        shutil.copyfile(os.path.join(sample.input, source), os.path.join(sample.input, name))
+        sample.expected["files"][name] = "corrected"
+        sample.expected["point_errors"][name] = sample.expected["point_errors"].get(source, [])
+    output = os.path.join(scratch, os.fsdecode(b"\x8f\x6f\x97\xcd"))  # 出力
+    parameters = os.path.join(scratch, os.fsdecode(b"\x95\xe2\x90\xb3.par"))  # 補正.par
+    os.rename(sample.parameters, parameters)
+    sample.parameters = parameters
+    report = os.path.join(scratch, "report.json")
+    log_file = os.path.join(scratch, "run.log")
+    before = folder_hash(sample.input)
+
+    r = program.run(sample.args(program, "--report", report, "--log", log_file, output=output),
+                    timeout=RUN_TIMEOUT)
+    check.equal(r.returncode, 4, "exit status")
+    # log_lines decodes strictly: a byte that is not UTF-8 fails the case here.
+    check.equal(log_lines(check, program, r.stdout), sample.expected_log(program, output=output),
+                "log lines")
+    with open(log_file, "rb") as f:
+        check(f.read() == r.stdout, "--log FILE differs from stdout")
+    check(summary_line(len(names) + 4, 4, 0, 2 * (len(names) + 1), 0) in program.decode(r.stderr),
+          f"summary line: {program.decode(r.stderr)!r}")
+    with open(os.path.join(output, source), "rb") as f:
+        corrected = f.read()
+    for name in names:
+        path = os.path.join(output, name)
+        check(os.path.exists(path) and open(path, "rb").read() == corrected,
+              f"{os.fsencode(name)!r} is not written under its own name as {source} is")
+    check.equal(folder_hash(sample.input), before, "input folder hash")
+
+    with open(report, "rb") as f:
+        data = json.loads(f.read().decode("utf-8"))
+    check.equal(data["parameterFile"], shown(parameters), "parameterFile")
+    inputs = [entry["input"] for entry in data["files"]]
+    for name in names:
+        check(shown(program.log_path(sample.input) + name) in inputs,
+              f"{shown(name)!r} not in the JSON report")
+    page = os.path.join(scratch, "report.html")
+    r = program.run(sample.args(program, "--dry-run", "--report", page, output=output),
+                    timeout=RUN_TIMEOUT)
+    with open(page, "rb") as f:
+        text = f.read().decode("utf-8")
+    for name in names:
+        check(shown(name) in text, f"{shown(name)!r} not in the HTML report")
+
+
 def case_native_and_windows_agree(program, native, scratch, check):
     """The same sample through both programs: identical output files, identical logs once the
     paths are masked."""
@@ -1147,7 +1261,7 @@ def main():
     program = Program(options.program, options.emulator)
     cases = [case_sample_run, case_settings_file_and_zone,
              case_settings_file_read_as_the_dialog_reads_it, case_settings_path_spellings,
-             case_usage_errors, case_parameter_load_fails, case_refused_before_the_run,
+             case_usage_errors, case_help_wins, case_parameter_load_fails, case_refused_before_the_run,
              case_records_out_of_step, case_report_json, case_report_html,
              case_report_cannot_be_written, case_dry_run, case_exit_status,
              case_jobs_1_and_4_agree]
@@ -1155,6 +1269,8 @@ def main():
         # Ctrl-C cannot be sent to a program under Wine from here
         cases += [case_interrupt, case_interrupt_keeps_a_prefix,
                   case_interrupt_at_half_time_keeps_a_third]
+        # Names are UTF-16 on Windows: only Linux has names that are not valid text.
+        cases += [case_names_in_other_encodings]
     if options.compare_with:
         cases = native_comparison_cases(options.compare_with, case_native_and_windows_agree)
         if cases is None:
