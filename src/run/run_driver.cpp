@@ -294,6 +294,8 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
                                   task.outputPath));
       FileSlots::Wait wait;
       for (;;) {
+        // A front end whose report answers "stop" without a confirmed cancel stops the run too,
+        // through the same token.
         if (progress.SetPosition(slots.bytesDone(), slots.totalBytes()) != 0 &&
             !stop_.stopRequested()) {
           stop_.requestStop(false);
