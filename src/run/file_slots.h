@@ -14,9 +14,9 @@
 // Invariants (under the lock):
 //  1. next_ is the file the run's thread waits for; every file before it is taken.
 //  2. A file in its turn starts only inside the window [next_, next_ + aheadLimit_): the files in
-//     work or finished ahead of the one waited for are at most aheadLimit_ (a small multiple of
-//     the workers), plus the one file ahead of its turn. A worker waits for room instead of
-//     starting more, so a cancel throws away little work and few temporary files exist at once.
+//     work or finished ahead of the one waited for are at most aheadLimit_ (kAheadPerWorker per
+//     worker), plus the one file ahead of its turn. A worker waits for room instead of starting
+//     more, so a cancel throws away little work and few temporary files exist at once.
 //  3. nextInTurn_ only grows: the files in their turn start in list order, so the status line's
 //     file number never goes back and the files placed grow as a prefix of the list.
 //  4. Once the stop token is set, or while it holds the workers, no file starts.
