@@ -4,8 +4,9 @@
 
 #include "common/text_format.h"
 #include "common/wide_text.h"
-#include "run/report_map.h"
-#include "run/run_report.h"
+#include "report/report_map.h"
+#include "run/path_operations.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::wstring filesTable(const RunSummary& summary) {
       L"<th>平均移動量 X（北）m</th><th>平均移動量 Y（東）m</th><th>最大移動量 m</th>"
       L"</tr></thead>\n<tbody>\n";
   for (const FileOutcome& file : summary.files) {
-    out += L"<tr>" + cell(fileNameOfPath(file.inputPath));
+    out += L"<tr>" + cell(fileNameOf(file.inputPath));
     out += L"<td>" + statusBadge(sheetLookOf(file)) + L"</td>";
     out += L"<td class=\"reason\">" + xmlText(file.reason) + L"</td>";
     out += numberCell(zoneText(file.zone));
