@@ -29,12 +29,32 @@ struct ZoneMap {
   bool drawn = false;      // false when no sheet of the zone has known corners
 };
 
+// Where the map puts a place: metres of the zone's plane (east = Y, north = X) to pixels of the
+// drawing (x to the right, y down), north up and east to the right, one scale for both axes. A
+// step of its own, without drawing, so that a test holds the map to that.
+struct MapFrame {
+  double minEast = 0.0, maxEast = 0.0, minNorth = 0.0, maxNorth = 0.0;  // shown, metres
+  double spanEast = 0.0;    // maxEast - minEast as the frame measured it, metres
+  double scale = 1.0;       // pixels per metre, on both axes
+  double left = 0.0;        // x of the drawing's west edge
+  double top = 0.0;         // y of its north edge
+  double drawWidth = 0.0;   // of the drawing, pixels
+  double drawHeight = 0.0;
+  double width = 0.0;       // of the whole picture, margins and legend included
+  double height = 0.0;
+
+  double x(double east) const { return left + (east - minEast) * scale; }
+  double y(double north) const { return top + (maxNorth - north) * scale; }
+};
+
+// The frame for places from minEast to maxEast and minNorth to maxNorth (metres): 6 % of the
+// longer span added all round, scaled to fit 640 × 520 pixels, centred across a picture at least
+// 360 pixels wide.
+MapFrame mapFrameFor(double minEast, double maxEast, double minNorth, double maxNorth);
+
 // Draws the sheets of one zone; every file given has its corners read. Names are shown inside
 // outlines wide enough for them.
 ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets);
 
 // The XML text of wide text: '&', '<', '>', '"' and '\'' as character references.
 std::wstring xmlText(const std::wstring& text);
-
-// The file name of a path (after its last '\' or '/').
-std::wstring fileNameOfPath(const std::wstring& path);

@@ -4,8 +4,9 @@
 
 #include "common/text_format.h"
 #include "common/wide_text.h"
-#include "run/report_map.h"
-#include "run/run_report.h"
+#include "report/report_map.h"
+#include "run/path_operations.h"
+#include "report/run_report.h"
 
 namespace {
 
