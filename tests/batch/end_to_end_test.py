@@ -245,7 +245,7 @@ JSON_TOP_KEYS = ["parameterFile", "parameterId", "headerText", "inputFolder", "o
                  "fallbackZone", "cancelled", "summary", "files"]
 JSON_SUMMARY_KEYS = ["corrected", "refused", "failed", "points", "pointsCorrected",
                      "pointsNotCorrected"]
-JSON_FILE_KEYS = ["input", "output", "status", "reason", "zone", "unit", "points",
+JSON_FILE_KEYS = ["input", "output", "status", "reason", "replaced", "zone", "unit", "points",
                   "pointsCorrected", "pointsNotCorrected", "corner0", "shift"]
 
 
@@ -514,18 +514,28 @@ def case_usage_errors(program, scratch, check):
 
 
 def case_parameter_load_fails(program, scratch, check):
-    """A parameter file that does not load: exit 1 and the dialog's message."""
+    """A parameter file that does not load: exit 1 and the dialog's two lines on stderr, the
+    second naming the file and the first reason."""
     sample = Sample(scratch)
     before = folder_hash(sample.input)
     bad = os.path.join(scratch, "bad.par")
     with open(bad, "wb") as f:
         f.write(b"a title line without the keyword\r\n" * 20)
-    for par in (bad, os.path.join(scratch, "missing.par")):
+    no_heading = os.path.join(scratch, "no heading.par")
+    with open(no_heading, "wb") as f:
+        f.write(b"Grid for Tarnwick 1 2\r\n" + b"header\r\n" * 20)
+    cases = [
+        (bad, "1行目に「for」がありません"),
+        (no_heading, "16行目に「MeshCode」がありません"),
+        (os.path.join(scratch, "missing.par"), "ファイルを開けません"),
+    ]
+    for par, reason in cases:
         args = sample.args(program) + ["--par", program.arg_path(par)]
         r = program.run(args)
         check.equal(r.returncode, 1, f"exit status for {os.path.basename(par)}")
-        check(PARAMETERS_FAILED in program.decode(r.stderr),
-              f"message for {os.path.basename(par)}: {program.decode(r.stderr)!r}")
+        check.equal(program.decode(r.stderr).splitlines(),
+                    [PARAMETERS_FAILED, program.arg_path(par) + "\uff1a" + reason],
+                    f"stderr for {os.path.basename(par)}")
         check.equal(r.stdout, b"", "stdout")
         check(not os.path.exists(sample.output), "output folder created")
     check.equal(folder_hash(sample.input), before, "input folder hash")
@@ -545,7 +555,7 @@ def case_refused_before_the_run(program, scratch, check):
         (["--out", program.arg_path(sample.input)],
          ["入力フォルダーと出力フォルダーが一致しています。"]),
         (["--in", program.arg_path(empty)],
-         ["指定のフォルダーにDMファイルが見つかりませんでした"]),
+         ["指定のフォルダーにDMファイルが見つかりませんでした", program.log_path(empty)]),
     ]
     for extra, messages in cases:
         r = program.run(sample.args(program) + extra + ["--log", program.arg_path(log_file)])
@@ -680,6 +690,27 @@ def case_report_json(program, scratch, check):
     s = data["summary"]
     check(summary_line(s["corrected"], s["refused"], s["failed"], s["pointsNotCorrected"], 0)
           in program.decode(r.stderr), f"summary line {program.decode(r.stderr)!r}")
+    check.equal([entry["replaced"] for entry in data["files"]], [False] * len(data["files"]),
+                "replaced in a new output folder")
+
+    # Again into the same folder, where a stale file also carries a refused file's name: the
+    # batch replaces without asking, and marks exactly the corrected copies that took the place
+    # of an earlier output.
+    refused = [e for e in data["files"] if e["status"] != "corrected"]
+    check(refused, "the sample has refused files")
+    stale = os.path.join(sample.output, os.path.basename(refused[0]["output"].replace("\\", "/")))
+    with open(stale, "wb") as f:
+        f.write(b"stale\r\n")
+    again = os.path.join(scratch, "again.json")
+    r = program.run(sample.args(program, "--report", program.arg_path(again)))
+    check.equal(r.returncode, 4, "exit status of the second run")
+    with open(again, "rb") as f:
+        second = json.loads(f.read().decode("utf-8"))
+    check.equal([(e["status"], e["replaced"]) for e in second["files"]],
+                [(e["status"], e["status"] == "corrected") for e in data["files"]],
+                "replaced in the second run")
+    with open(stale, "rb") as f:
+        check.equal(f.read(), b"stale\r\n", "the refused file's earlier output")
 
 
 def case_report_html(program, scratch, check):

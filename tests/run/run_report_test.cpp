@@ -50,6 +50,7 @@ RunSummary summary() {
   corrected.shiftSumEast = -3 * 12.25;
   corrected.shiftMaxMetres = 33.31234;
   corrected.noteUncorrectedPlace({80000.0, -1500.0, 0.0});
+  corrected.replacedEarlierOutput = true;
   FileOutcome refused;
   refused.inputPath = L"C:\\in\\r\x01.dm";
   refused.outputPath = L"C:\\out\\r\x01.dm";
@@ -81,6 +82,7 @@ TEST(run_report, json_text) {
       "      \"output\": \"C:\\\\out\\\\a&b.dm\",\n"
       "      \"status\": \"corrected\",\n"
       "      \"reason\": null,\n"
+      "      \"replaced\": true,\n"
       "      \"zone\": 9,\n"
       "      \"unit\": 10,\n"
       "      \"points\": 4,\n"
@@ -96,6 +98,7 @@ TEST(run_report, json_text) {
       "      \"reason\": \"\xE3\x80\x8C\xE7\xB3\xBB\xE3\x80\x8D\xE6\x83\x85\xE5\xA0\xB1\xE4\xB8\x8D"
       "\xE6\x98\x8E\xE3\x81\xAE\xE3\x81\x9F\xE3\x82\x81\xE3\x80\x81\xE8\xA3\x9C\xE6\xAD\xA3"
       "\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\",\n"
+      "      \"replaced\": false,\n"
       "      \"zone\": null,\n"
       "      \"unit\": null,\n"
       "      \"points\": 0,\n"
@@ -109,6 +112,7 @@ TEST(run_report, json_text) {
       "      \"output\": \"C:\\\\out\\\\z.dm\",\n"
       "      \"status\": \"notStarted\",\n"
       "      \"reason\": null,\n"
+      "      \"replaced\": false,\n"
       "      \"zone\": null,\n"
       "      \"unit\": null,\n"
       "      \"points\": 0,\n"

@@ -75,6 +75,8 @@ void BoxAnswerer::onActivate(HWND window) {
   if (text != nullptr) box.text = windowText(text);
   box.hasYesNo = GetDlgItem(window, IDYES) != nullptr && GetDlgItem(window, IDNO) != nullptr;
   box.icon = boxIcon(window);
+  const LRESULT defaultId = SendMessageW(window, DM_GETDEFID, 0, 0);
+  if (HIWORD(defaultId) == DC_HASDEFID) box.defaultButton = LOWORD(defaultId);
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     LONG style = GetWindowLongW(child, GWL_STYLE);
     LONG kind = style & BS_TYPEMASK;
@@ -94,7 +96,15 @@ void BoxAnswerer::onActivate(HWND window) {
     pollTimer_ = SetTimer(nullptr, 0, 50, &BoxAnswerer::pollReady);
     return;
   }
-  answer(window, box.hasYesNo ? yesNoAnswer_ : IDOK);
+  int command = IDOK;
+  if (box.hasYesNo) {
+    command = yesNoAnswer_;
+    if (!queuedYesNoAnswers_.empty()) {
+      command = queuedYesNoAnswers_.front();
+      queuedYesNoAnswers_.pop_front();
+    }
+  }
+  answer(window, command);
 }
 
 void BoxAnswerer::answer(HWND window, int command) {

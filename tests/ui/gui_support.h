@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct SeenBox {
   std::wstring text;   // the message text; empty for a dialog without one
   HWND owner = nullptr;
   bool hasYesNo = false;
+  int defaultButton = 0;  // the id of the default push button (IDYES, IDNO, IDOK ...), 0 when none
   UINT icon = 0;       // MB_ICONEXCLAMATION, MB_ICONQUESTION, or 0 when not recognised
   std::vector<std::wstring> buttons;  // texts of the visible push buttons, in window order
   std::vector<std::wstring> labels;   // texts of the visible static controls, in window order
@@ -33,6 +35,9 @@ class BoxAnswerer {
 
   const std::vector<SeenBox>& seen() const { return seen_; }
   void setYesNoAnswer(int answer) { yesNoAnswer_ = answer; }
+  // The next Yes/No box gets `answer` instead (queued answers are used in order, then the usual
+  // one).
+  void queueYesNoAnswer(int answer) { queuedYesNoAnswers_.push_back(answer); }
   // For owned dialogs that are not message boxes: answer only once `ready(dialog)` holds (polled
   // every 50 ms, at most 10 s), for dialogs that settle after they appear (the folder browser
   // walks its tree to the starting folder).
@@ -46,6 +51,7 @@ class BoxAnswerer {
 
   HHOOK hook_ = nullptr;
   int yesNoAnswer_;
+  std::deque<int> queuedYesNoAnswers_;
   std::vector<SeenBox> seen_;
   std::function<bool(HWND)> ready_;
   HWND waiting_ = nullptr;
