@@ -151,6 +151,8 @@ std::wstring fileNameOfPath(const std::wstring& path) {
   return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
+bool needsAttention(SheetLook look) { return look != SheetLook::Corrected; }
+
 ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   ZoneMap map;
   std::vector<SheetShape> shapes;
@@ -174,11 +176,14 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
     shapes.push_back(shape);
   }
   if (shapes.empty()) return map;
-  // Larger sheets first, so that a sub-sheet stays visible on top of the sheet that holds it.
-  std::stable_sort(shapes.begin(), shapes.end(), [](const SheetShape& a, const SheetShape& b) {
-    const double areaA = (a.extent.maxEast - a.extent.minEast) * (a.extent.maxNorth - a.extent.minNorth);
-    const double areaB = (b.extent.maxEast - b.extent.minEast) * (b.extent.maxNorth - b.extent.minNorth);
-    return areaA > areaB;
+  // Larger sheets first, so that a sub-sheet stays visible on top of the sheet that holds it; of
+  // sheets of one size, those that need attention last, on top.
+  auto area = [](const SheetShape& s) {
+    return (s.extent.maxEast - s.extent.minEast) * (s.extent.maxNorth - s.extent.minNorth);
+  };
+  std::stable_sort(shapes.begin(), shapes.end(), [&area](const SheetShape& a, const SheetShape& b) {
+    if (area(a) != area(b)) return area(a) > area(b);
+    return !needsAttention(sheetLookOf(*a.file)) && needsAttention(sheetLookOf(*b.file));
   });
 
   // The exaggeration of the arrows: the longest mean shift gets a share of a typical (median)
@@ -225,48 +230,79 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   svg += formatText(L"<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\" class=\"frame\"/>\n",
                     px(left), px(kMargin), px(drawWidth), px(drawHeight));
 
-  // Outlines, then names, then arrows and crosses on top.
-  for (const SheetShape& shape : shapes) {
-    const SheetLook look = sheetLookOf(*shape.file);
+  auto outline = [&](const SheetShape& shape) {
     std::wstring points;
     for (const CoordPoint& corner : shape.file->corners) {
       if (!points.empty()) points += L' ';
       points += px(toX(corner.east)) + L',' + px(toY(corner.north));
     }
+    return points;
+  };
+  // Outlines, opaque, each with its name and status as a hover title; then the outlines of the
+  // files that need attention once more on top, so that a sheet covered by others still shows.
+  for (const SheetShape& shape : shapes) {
+    const SheetLook look = sheetLookOf(*shape.file);
     svg += formatText(
-        L"<polygon points=\"%s\" fill=\"%s\" fill-opacity=\"0.7\" stroke=\"%s\" "
-        L"stroke-width=\"1.5\"%s><title>%s "
+        L"<polygon points=\"%s\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1\"><title>%s "
         L"(%s)</title></polygon>\n",
-        points, sheetLookFill(look), sheetLookStroke(look),
-        look == SheetLook::Cancelled || look == SheetLook::NotStarted
-            ? L" stroke-dasharray=\"4 3\""
-            : L"",
+        outline(shape), sheetLookFill(look), sheetLookStroke(look),
         xmlText(fileNameOfPath(shape.file->inputPath)), sheetLookName(look));
   }
-  // Names in the north-west corner of their outline; the names of sheets drawn at one place go
-  // one below the other, as far as the outline has room.
-  std::vector<std::pair<double, double>> namesPlaced;  // x, baseline
   for (const SheetShape& shape : shapes) {
-    const std::wstring name = fileNameOfPath(shape.file->inputPath);
-    const double sheetWidth = (shape.extent.maxEast - shape.extent.minEast) * scale;
-    const double bottom = toY(shape.extent.minNorth);
-    const double x = toX(shape.extent.minEast) + 4.0;
-    double y = toY(shape.extent.maxNorth) + 14.0;
-    if (textWidth(name, 11.0) + 8.0 > sheetWidth) continue;
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const auto& [placedX, placedY] : namesPlaced) {
-        if (std::fabs(placedX - x) < 1.0 && std::fabs(placedY - y) < 12.0) {
-          y = placedY + 13.0;
-          moved = true;
-        }
-      }
-    }
-    if (y + 4.0 > bottom) continue;
-    namesPlaced.emplace_back(x, y);
-    svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"name\">%s</text>\n", px(x), px(y),
-                      xmlText(name));
+    const SheetLook look = sheetLookOf(*shape.file);
+    if (!needsAttention(look)) continue;
+    svg += formatText(L"<polygon points=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2\"%s/>\n",
+                      outline(shape), sheetLookStroke(look),
+                      look == SheetLook::Cancelled || look == SheetLook::NotStarted
+                          ? L" stroke-dasharray=\"4 3\""
+                          : L"");
   }
+
+  // Names: those of the files that need attention first, then larger sheets first. A name goes
+  // at the north-west corner inside its outline, or below names already there, where it fits
+  // and overlaps no name placed before; otherwise it is listed.
+  std::vector<const SheetShape*> byLabelPriority;
+  for (const SheetShape& shape : shapes) byLabelPriority.push_back(&shape);
+  std::stable_sort(byLabelPriority.begin(), byLabelPriority.end(),
+                   [](const SheetShape* a, const SheetShape* b) {
+                     return needsAttention(sheetLookOf(*a->file)) &&
+                            !needsAttention(sheetLookOf(*b->file));
+                   });
+  constexpr double kNameSize = 11.0;
+  constexpr double kLineStep = 13.0;
+  auto overlaps = [](const MapLabel& a, const MapLabel& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (const SheetShape* shape : byLabelPriority) {
+    const std::wstring name = fileNameOfPath(shape->file->inputPath);
+    const double sheetLeft = toX(shape->extent.minEast);
+    const double sheetRight = toX(shape->extent.maxEast);
+    const double sheetTop = toY(shape->extent.maxNorth);
+    const double sheetBottom = toY(shape->extent.minNorth);
+    MapLabel label;
+    label.name = name;
+    label.left = sheetLeft + 3.0;
+    label.right = label.left + textWidth(name, kNameSize);
+    bool placed = false;
+    for (double top = sheetTop + 2.0; !placed && top + kLineStep <= sheetBottom - 1.0;
+         top += kLineStep) {
+      label.top = top;
+      label.bottom = top + kLineStep;
+      if (label.right > sheetRight - 2.0) break;
+      placed = std::none_of(map.labels.begin(), map.labels.end(),
+                            [&](const MapLabel& other) { return overlaps(label, other); });
+    }
+    if (placed) {
+      map.labels.push_back(label);
+    } else {
+      map.unlabelled.push_back(name);
+    }
+  }
+  for (const MapLabel& label : map.labels) {
+    svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"name\">%s</text>\n", px(label.left),
+                      px(label.bottom - 3.0), xmlText(label.name));
+  }
+
   for (const SheetShape& shape : shapes) {
     if (!shape.hasShift) continue;
     const double x0 = toX(shape.centreEast);
@@ -286,16 +322,15 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
         px(y1 - head * std::sin(angle - spread)), px(x1), px(y1),
         px(x1 - head * std::cos(angle + spread)), px(y1 - head * std::sin(angle + spread)));
   }
-  bool clamped = false;
+  // Crosses where points could not be corrected, inside the drawn area; the others are listed.
   for (const SheetShape& shape : shapes) {
     for (const CoordPoint& place : shape.file->uncorrectedPlaces) {
-      double x = toX(place.east);
-      double y = toY(place.north);
-      const double cx = std::clamp(x, left, left + drawWidth);
-      const double cy = std::clamp(y, kMargin, kMargin + drawHeight);
-      if (cx != x || cy != y) clamped = true;
-      x = cx;
-      y = cy;
+      const double x = toX(place.east);
+      const double y = toY(place.north);
+      if (x < left || x > left + drawWidth || y < kMargin || y > kMargin + drawHeight) {
+        map.outside.push_back(OutsidePlace{fileNameOfPath(shape.file->inputPath), place});
+        continue;
+      }
       svg += formatText(L"<path d=\"M%s,%s L%s,%s M%s,%s L%s,%s\" class=\"miss\"/>\n",
                         px(x - 4), px(y - 4), px(x + 4), px(y + 4), px(x - 4), px(y + 4),
                         px(x + 4), px(y - 4));
@@ -335,7 +370,10 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   map.caption = formatText(L"表示範囲 X（北）%s ～ %s m、Y（東）%s ～ %s m。", px(extent.minNorth),
                            px(extent.maxNorth), px(extent.minEast), px(extent.maxEast)) +
                 shiftScale;
-  if (clamped) map.caption += L"× のうち範囲の外にある点は、範囲の縁に表示しています。";
+  if (!map.outside.empty()) {
+    map.caption += formatText(L"範囲の外にある未補正の点 %d 個は、地図の下に一覧で示します。",
+                              static_cast<int>(map.outside.size()));
+  }
   map.drawn = true;
   return map;
 }

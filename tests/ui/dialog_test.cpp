@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "common/text_format.h"
 #include "dialog_fixture.h"

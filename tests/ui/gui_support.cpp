@@ -75,8 +75,6 @@ void BoxAnswerer::onActivate(HWND window) {
   if (text != nullptr) box.text = windowText(text);
   box.hasYesNo = GetDlgItem(window, IDYES) != nullptr && GetDlgItem(window, IDNO) != nullptr;
   box.icon = boxIcon(window);
-  const LRESULT defaultId = SendMessageW(window, DM_GETDEFID, 0, 0);
-  if (HIWORD(defaultId) == DC_HASDEFID) box.defaultButton = LOWORD(defaultId);
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     LONG style = GetWindowLongW(child, GWL_STYLE);
     LONG kind = style & BS_TYPEMASK;
@@ -85,6 +83,7 @@ void BoxAnswerer::onActivate(HWND window) {
     if (className(child) == L"Button" && shown &&
         (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON)) {
       box.buttons.push_back(windowText(child));
+      if (kind == BS_DEFPUSHBUTTON) box.defaultButton = GetDlgCtrlID(child);
     }
     if (className(child) == L"Static" && shown) box.labels.push_back(windowText(child));
   }
