@@ -727,16 +727,29 @@ def case_report_html(program, scratch, check):
         page = f.read().decode("utf-8")
     root = ElementTree.fromstring(page)
     xhtml = "{http://www.w3.org/1999/xhtml}"
-    first_cells = [row.find(f"{xhtml}td").text for row in root.iter(f"{xhtml}tr")
-                   if row.find(f"{xhtml}td") is not None]
+    files_table = next(t for t in root.iter(f"{xhtml}table") if t.get("class") == "files")
+    rows = [row.findall(f"{xhtml}td") for row in files_table.iter(f"{xhtml}tr")]
+    rows = [cells for cells in rows if cells]
+    names = [cells[1].text for cells in rows]
     for name in [*sample.expected["files"], odd_name]:
-        check(name in first_cells, f"{name} is not named in the table")
+        check(name in names, f"{name} is not named in the table")
+    # The refused files come first, then the corrected ones (the one with two points not
+    # corrected first among them), each kind in run order.
+    refused = [n for n, o in sample.expected["files"].items() if o != "corrected"]
+    check.equal(sorted(names[:len(refused)]), sorted(refused), "files that need attention first")
+    check.equal(names[len(refused)], "a02_ld36.dm", "the partly corrected file")
     maps = list(root.iter("{http://www.w3.org/2000/svg}svg"))
     check.equal(len(maps), 1, "maps (one zone)")
-    sheets = list(root.iter("{http://www.w3.org/2000/svg}polygon"))
+    sheets = [p for p in root.iter("{http://www.w3.org/2000/svg}polygon")
+              if p.find("{http://www.w3.org/2000/svg}title") is not None]
     check.equal(len(sheets), 8, "sheet outlines (the file without a zone has none)")
+    # The two failed points lie far east of the sheets: listed under the map, not drawn.
     check.equal(len([p for p in root.iter("{http://www.w3.org/2000/svg}path")
-                     if p.get("class") == "miss"]), 2, "marks of the two failed points")
+                     if p.get("class") == "miss"]), 0, "marks of the two failed points")
+    outside = next(t for t in root.iter(f"{xhtml}table") if t.get("class") == "outside")
+    check.equal([row.find(f"{xhtml}td").text for row in outside.iter(f"{xhtml}tr")
+                 if row.find(f"{xhtml}td") is not None], ["a02_ld36.dm"] * 2,
+                "the two failed points listed")
     for pattern in (r"<script", r"<link", r"<img", r"\bsrc=", r"\bhref=", r"url\(", r"@import"):
         check(re.search(pattern, page) is None, f"the page refers to something else: {pattern}")
     check(set(re.findall(r"https?://[^\s\"]+", page)) <=

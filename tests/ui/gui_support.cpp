@@ -83,7 +83,6 @@ void BoxAnswerer::onActivate(HWND window) {
     if (className(child) == L"Button" && shown &&
         (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON)) {
       box.buttons.push_back(windowText(child));
-      if (kind == BS_DEFPUSHBUTTON) box.defaultButton = GetDlgCtrlID(child);
     }
     if (className(child) == L"Static" && shown) box.labels.push_back(windowText(child));
   }
@@ -107,6 +106,11 @@ void BoxAnswerer::onActivate(HWND window) {
 }
 
 void BoxAnswerer::answer(HWND window, int command) {
+  if (command == kPressEnter) {
+    // Through the box's own keyboard handling, which clicks its default button.
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    return;
+  }
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(window, command)));
 }

@@ -17,7 +17,6 @@ struct SeenBox {
   std::wstring text;   // the message text; empty for a dialog without one
   HWND owner = nullptr;
   bool hasYesNo = false;
-  int defaultButton = 0;  // the id of the default push button (IDYES, IDNO, IDOK ...), 0 when none
   UINT icon = 0;       // MB_ICONEXCLAMATION, MB_ICONQUESTION, or 0 when not recognised
   std::vector<std::wstring> buttons;  // texts of the visible push buttons, in window order
   std::vector<std::wstring> labels;   // texts of the visible static controls, in window order
@@ -28,6 +27,9 @@ struct SeenBox {
 // with IDOK, other owned dialogs with IDOK as well.
 class BoxAnswerer {
  public:
+  // An answer that presses Enter on the box instead of clicking a button: its default button.
+  static constexpr int kPressEnter = -1;
+
   explicit BoxAnswerer(int yesNoAnswer = IDNO);
   ~BoxAnswerer();
   BoxAnswerer(const BoxAnswerer&) = delete;

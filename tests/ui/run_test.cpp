@@ -275,13 +275,14 @@ TEST_F(RunTest, the_dialog_can_be_minimised_during_a_run) {
   if (IsIconic(dialog)) ShowWindow(dialog, SW_RESTORE);
 }
 
-// The question before earlier outputs are replaced: caption, icon, No as the default button. No
-// ends without a run (nothing written, no log, no report); Yes runs.
+// The question before earlier outputs are replaced: caption, icon, No as the default button (Enter).
+// No ends without a run (nothing written, no log, no report); Yes runs.
 TEST_F(RunTest, earlier_outputs_are_replaced_only_after_a_yes_to_the_question) {
   testsupport::writeBytes(output_.path() / "unrelated.dm", "not ours");
   ShellRecorder shell;
   {
-    BoxAnswerer boxes(IDNO);
+    // Enter on the question: No is its default button.
+    BoxAnswerer boxes(BoxAnswerer::kPressEnter);
     SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
     ASSERT_EQ(boxes.seen().size(), 1u);
     const guitest::SeenBox& box = boxes.seen()[0];
@@ -290,7 +291,6 @@ TEST_F(RunTest, earlier_outputs_are_replaced_only_after_a_yes_to_the_question) {
     EXPECT_EQ(box.owner, dialog);
     EXPECT_TRUE(box.hasYesNo);
     EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONQUESTION));
-    EXPECT_EQ(box.defaultButton, IDNO);
   }
   EXPECT_TRUE(correctors_.started().empty());
   for (const wchar_t* name : kNames) EXPECT_EQ(output(name), "earlier");
