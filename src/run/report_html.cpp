@@ -27,7 +27,8 @@ const wchar_t* const kStyle =
     L"white-space: nowrap; }\n"
     L"svg.map { border: 1px solid #b8c2cc; background: #fff; }\n"
     L"svg .frame { fill: #f8fafc; stroke: #d0d7de; }\n"
-    L"svg .name { font-size: 11px; fill: #333; }\n"
+    L"svg .name { font-size: 11px; fill: #222; paint-order: stroke; stroke: #fff; "
+    L"stroke-width: 3px; stroke-linejoin: round; }\n"
     L"svg .shift { fill: #1a4d8f; stroke: #1a4d8f; stroke-width: 2; "
     L"stroke-linecap: round; stroke-linejoin: round; }\n"
     L"svg path.shift { fill: none; }\n"
@@ -199,17 +200,19 @@ std::wstring unlabelledList(const std::vector<std::wstring>& names) {
   return out + L"</ul>\n</details>\n";
 }
 
+// Folded away when long: each file may have up to a thousand such places.
 std::wstring outsideList(const std::vector<OutsidePlace>& places) {
   if (places.empty()) return L"";
-  std::wstring out =
-      L"<p class=\"caption\">地図の範囲の外にある、補正できなかった座標点・図郭点:</p>\n"
-      L"<table class=\"outside\">\n<thead><tr><th>ファイル</th><th>X（北）m</th>"
-      L"<th>Y（東）m</th></tr></thead>\n<tbody>\n";
+  std::wstring out = formatText(
+      L"<details%s><summary>地図の範囲の外にある、補正できなかった座標点・図郭点 %d 個"
+      L"</summary>\n<table class=\"outside\">\n<thead><tr><th>ファイル</th><th>X（北）m</th>"
+      L"<th>Y（東）m</th></tr></thead>\n<tbody>\n",
+      places.size() <= 20 ? L" open=\"open\"" : L"", static_cast<int>(places.size()));
   for (const OutsidePlace& place : places) {
     out += L"<tr>" + cell(place.fileName) + numberCell(metres(place.place.north, 3)) +
            numberCell(metres(place.place.east, 3)) + L"</tr>\n";
   }
-  return out + L"</tbody>\n</table>\n";
+  return out + L"</tbody>\n</table>\n</details>\n";
 }
 
 std::wstring maps(const RunSummary& summary) {
@@ -226,7 +229,8 @@ std::wstring maps(const RunSummary& summary) {
   std::wstring out = L"<h2>図郭の位置</h2>\n";
   out += L"<p>各系の平面直角座標（X は北、Y は東）での図郭の位置です。補正前の図郭の枠を、"
          L"ファイルの状態の色で示します。重なった図郭は、小さい図郭と確認が必要な図郭を上に"
-         L"描き、確認が必要な図郭の枠はいちばん上にもう一度描きます。</p>\n";
+         L"描き、確認が必要な図郭と同じ場所にほかの図郭がある図郭の枠は、いちばん上にもう一度"
+         L"描きます（同じ場所の枠は少しずつ内側に）。</p>\n";
   out += lookLegend();
   for (const auto& [zone, files] : byZone) {
     const ZoneMap map = drawZoneMap(zone, files);

@@ -13,6 +13,8 @@ constexpr double kMaxWidth = 640.0;
 constexpr double kMaxHeight = 520.0;
 constexpr double kMargin = 18.0;
 constexpr double kLegendHeight = 46.0;
+// Sheets drawn smaller than this (pixels, shorter side) get no mean shift arrow.
+constexpr double kSmallestSheetWithArrow = 24.0;
 // Share of a typical sheet's size that the longest mean shift arrow is given.
 constexpr double kArrowShareOfSheet = 0.4;
 
@@ -177,14 +179,18 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   }
   if (shapes.empty()) return map;
   // Larger sheets first, so that a sub-sheet stays visible on top of the sheet that holds it; of
-  // sheets of one size, those that need attention last, on top.
-  auto area = [](const SheetShape& s) {
-    return (s.extent.maxEast - s.extent.minEast) * (s.extent.maxNorth - s.extent.minNorth);
+  // sheets of about one size (areas within a fifth of each other, which a sheet's fractions of a
+  // metre do not leave), those that need attention last, on top.
+  auto sizeClass = [](const SheetShape& s) {
+    const double area = (s.extent.maxEast - s.extent.minEast) * (s.extent.maxNorth - s.extent.minNorth);
+    return area > 0.0 ? std::lround(std::log2(area) * 4.0) : 0L;
   };
-  std::stable_sort(shapes.begin(), shapes.end(), [&area](const SheetShape& a, const SheetShape& b) {
-    if (area(a) != area(b)) return area(a) > area(b);
-    return !needsAttention(sheetLookOf(*a.file)) && needsAttention(sheetLookOf(*b.file));
-  });
+  std::stable_sort(shapes.begin(), shapes.end(),
+                   [&sizeClass](const SheetShape& a, const SheetShape& b) {
+                     if (sizeClass(a) != sizeClass(b)) return sizeClass(a) > sizeClass(b);
+                     return !needsAttention(sheetLookOf(*a.file)) &&
+                            needsAttention(sheetLookOf(*b.file));
+                   });
 
   // The exaggeration of the arrows: the longest mean shift gets a share of a typical (median)
   // sheet's size, rounded down to 1, 2 or 5 times a power of ten.
@@ -248,11 +254,42 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
         outline(shape), sheetLookFill(look), sheetLookStroke(look),
         xmlText(fileNameOfPath(shape.file->inputPath)), sheetLookName(look));
   }
-  for (const SheetShape& shape : shapes) {
+  // So are the outlines of sheets drawn at the place of another, which would otherwise be
+  // hidden under it; of several sheets at one place, each outline goes a little inside the one
+  // before.
+  auto samePlace = [scale](const SheetShape& a, const SheetShape& b) {
+    return std::fabs(a.extent.minEast - b.extent.minEast) * scale < 1.0 &&
+           std::fabs(a.extent.maxNorth - b.extent.maxNorth) * scale < 1.0 &&
+           std::fabs(a.extent.maxEast - b.extent.maxEast) * scale < 1.0 &&
+           std::fabs(a.extent.minNorth - b.extent.minNorth) * scale < 1.0;
+  };
+  std::vector<bool> shared(shapes.size(), false);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    for (size_t j = i + 1; j < shapes.size(); ++j) {
+      if (samePlace(shapes[i], shapes[j])) shared[i] = shared[j] = true;
+    }
+  }
+  std::vector<const SheetShape*> outlined;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const SheetShape& shape = shapes[i];
     const SheetLook look = sheetLookOf(*shape.file);
-    if (!needsAttention(look)) continue;
+    if (!needsAttention(look) && !shared[i]) continue;
+    const int before = static_cast<int>(std::count_if(
+        outlined.begin(), outlined.end(),
+        [&](const SheetShape* other) { return samePlace(*other, shape); }));
+    outlined.push_back(&shape);
+    const double inset = std::min(3.0 * before, 0.25 * shape.size * scale);
+    std::wstring points;
+    for (const CoordPoint& corner : shape.file->corners) {
+      const double x = toX(corner.east);
+      const double y = toY(corner.north);
+      const double cx = toX(shape.centreEast);
+      const double cy = toY(shape.centreNorth);
+      if (!points.empty()) points += L' ';
+      points += px(x + (x < cx ? inset : -inset)) + L',' + px(y + (y < cy ? inset : -inset));
+    }
     svg += formatText(L"<polygon points=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2\"%s/>\n",
-                      outline(shape), sheetLookStroke(look),
+                      points, sheetLookStroke(look),
                       look == SheetLook::Cancelled || look == SheetLook::NotStarted
                           ? L" stroke-dasharray=\"4 3\""
                           : L"");
@@ -298,13 +335,16 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
       map.unlabelled.push_back(name);
     }
   }
-  for (const MapLabel& label : map.labels) {
-    svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"name\">%s</text>\n", px(label.left),
-                      px(label.bottom - 3.0), xmlText(label.name));
-  }
 
+  // Mean shift arrows on sheets drawn large enough for one; on smaller ones they would only
+  // cover the map.
+  bool arrowsLeftOut = false;
   for (const SheetShape& shape : shapes) {
     if (!shape.hasShift) continue;
+    if (shape.size * scale < kSmallestSheetWithArrow) {
+      arrowsLeftOut = true;
+      continue;
+    }
     const double x0 = toX(shape.centreEast);
     const double y0 = toY(shape.centreNorth);
     const double x1 = toX(shape.centreEast + shape.shiftEast * exaggeration);
@@ -335,6 +375,12 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
                         px(x - 4), px(y - 4), px(x + 4), px(y + 4), px(x - 4), px(y + 4),
                         px(x + 4), px(y - 4));
     }
+  }
+
+  // The names last, over everything, each with a white halo.
+  for (const MapLabel& label : map.labels) {
+    svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"name\">%s</text>\n", px(label.left),
+                      px(label.bottom - 3.0), xmlText(label.name));
   }
 
   // North, a scale bar of a round length, and an arrow of a round shift.
@@ -370,6 +416,9 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   map.caption = formatText(L"表示範囲 X（北）%s ～ %s m、Y（東）%s ～ %s m。", px(extent.minNorth),
                            px(extent.maxNorth), px(extent.minEast), px(extent.maxEast)) +
                 shiftScale;
+  if (arrowsLeftOut) {
+    map.caption += L"小さく描かれる図郭には矢印を描いていません（移動量は表にあります）。";
+  }
   if (!map.outside.empty()) {
     map.caption += formatText(L"範囲の外にある未補正の点 %d 個は、地図の下に一覧で示します。",
                               static_cast<int>(map.outside.size()));
