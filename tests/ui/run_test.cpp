@@ -1,6 +1,8 @@
 // Runs started from the dialog's Execute button, corrected by the default pool of workers: the
 // running look during the run, and a Yes and a No to "処理を中止しますか？" given mid-run by a click
-// on the Cancel button.
+// on the Cancel button; the question before earlier outputs are replaced; the summary in the
+// status line and the report button after a run; minimising during a run; the message that names
+// a folder without DM files.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -241,6 +243,23 @@ TEST_F(RunTest, answering_no_lets_the_run_go_on) {
   EXPECT_EQ(guitest::itemText(dialog, IDC_EXECUTE), L"実行");
   EXPECT_EQ(guitest::itemText(dialog, IDC_STATUS_LINE),
             L"集計: 補正 6、補正不可 0、失敗 0、未補正の座標点 0・図郭点 0");
+}
+
+// A folder without DM files: the message's second line names the folder, with the backslash the
+// run appends; nothing runs.
+TEST_F(RunTest, a_folder_without_dm_files_is_named_in_the_message) {
+  testsupport::ScratchFolder empty;
+  SetDlgItemTextW(dialog, IDC_INPUT_FOLDER, empty.wide().c_str());
+  BoxAnswerer boxes;
+  ShellRecorder shell;
+  SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text,
+            L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" + empty.wide() + L"\\");
+  EXPECT_EQ(boxes.seen()[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+  EXPECT_TRUE(correctors_.started().empty());
+  EXPECT_TRUE(ShellRecorder::calls().empty());
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT)));
 }
 
 // A thread timer during the run: minimises the dialog through its system command (as the caption's
