@@ -1,5 +1,6 @@
 // The main dialog driven by control id: its start state, the zone list and its checkbox, the data
-// exchange with its messages, Enter, Escape, the About box and the help key.
+// exchange with its messages, Enter, Escape, the About box and the help key; Tab, the year and
+// month boxes, and files and folders dropped on the fields.
 #include <windows.h>
 #include <commctrl.h>
 
