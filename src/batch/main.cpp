@@ -1,5 +1,6 @@
-// ostrand-batch: the console front end. Arguments are wide text on Windows (wmain) and UTF-8 on
-// Linux.
+// ostrand-batch: the console front end. Arguments are wide text on Windows (wmain) and bytes on
+// Linux, taken as UTF-8 with every other byte kept (pathBytesToWide), so that a folder or file
+// named in another encoding reaches the system as the same bytes.
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ int wmain(int argc, wchar_t** argv) {
 
 int main(int argc, char** argv) {
   std::vector<std::wstring> args;
-  for (int i = 1; i < argc; ++i) args.push_back(utf8ToWide(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(pathBytesToWide(argv[i]));
   return runBatchProgram(args);
 }
 #endif

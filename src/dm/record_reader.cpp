@@ -8,7 +8,7 @@ RecordReader::~RecordReader() { close(); }
 
 bool RecordReader::open(const std::wstring& path) {
   close();
-  file_ = platform::openFile(path, "rb");
+  file_ = platform::openRegularFile(path);
   if (file_ == nullptr) return false;
   // Records are small: a larger buffer keeps the system calls few on big files.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);

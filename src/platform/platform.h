@@ -1,6 +1,8 @@
 // The few services the core needs from the operating system. Two implementations: win32/ (the
 // real Win32 calls) and posix/ (std::filesystem, iconv). Paths are the platform's own wide text:
-// UTF-16 on Windows, UTF-32 on Linux (converted to UTF-8 bytes at the system call).
+// UTF-16 on Windows; UTF-32 on Linux, where a path becomes its bytes at the system call and a
+// name that the system reports becomes wide text, both without loss: a byte that is not part of
+// valid UTF-8 travels as a code point reserved for it (pathBytesToWide in common/wide_text.h).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,10 @@ wchar_t folderSeparator();
 struct DirEntry {
   std::wstring name;  // the name as the enumeration reports it, without the folder
   bool isFolder = false;
+  // A file whose data can be read: on Linux a regular file, after symbolic links are followed
+  // (not a named pipe, a device, a socket or a broken link); on Windows whatever the listing
+  // does not mark as a folder or a device.
+  bool isRegularFile = false;
 };
 
 // Lists every entry of `folder` (which may or may not end with a separator), "." and ".." included
@@ -67,6 +73,13 @@ std::uint32_t processId();
 // Opens a file by its wide path with a C stdio mode ("rb", "wb" ...). Other readers and writers are
 // not denied. nullptr on failure.
 std::FILE* openFile(const std::wstring& path, const char* mode);
+
+// Opens an input file (a DM file, an index file) for reading as bytes, never waiting in the open,
+// and only when what was opened is a regular file: on Linux one after symbolic links are followed,
+// so that a named pipe or a device that took the name after the folder was listed is refused
+// instead of blocking the run or being read without end; on Windows a disk file. Other readers
+// and writers are not denied. nullptr on failure.
+std::FILE* openRegularFile(const std::wstring& path);
 
 // Creates a new, empty file and opens it for writing as bytes. It never opens a file that exists
 // already (CREATE_NEW on Windows, O_CREAT | O_EXCL on Linux), so that nobody else's file is

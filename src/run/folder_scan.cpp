@@ -33,7 +33,9 @@ int scanInputFolder(const std::wstring& folder, std::vector<std::wstring>& dmFil
   std::vector<platform::DirEntry> entries;
   if (platform::listFolder(prefix, entries)) {
     for (const platform::DirEntry& entry : entries) {
-      if (entry.isFolder) continue;
+      // Only a regular file can be a DM file or an index file: a folder, a named pipe or a
+      // device of such a name is passed over as a folder always was.
+      if (entry.isFolder || !entry.isRegularFile) continue;
       // The system may also match short 8.3 names against a pattern: the extension is always
       // taken from the long name that the entry reports.
       const std::wstring extension = splitFileName(entry.name).extension;

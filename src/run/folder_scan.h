@@ -5,7 +5,8 @@
 #include <vector>
 
 // Scans the entries of `folder` itself (sub-folders are neither listed nor entered) and appends
-// to the three lists the full paths of the files whose extension is ".dm", ".dmi" and ".idx"
+// to the three lists the full paths of the regular files (after links are followed; a named pipe,
+// a device or a socket is passed over like a folder) whose extension is ".dm", ".dmi" and ".idx"
 // respectively, compared ignoring the case of A to Z only (a full-width extension matches none).
 // Each path is the folder with a trailing separator followed by the name as the system reports
 // it. Each list gets its names in ascending order of UTF-16 code units (upper-case ASCII before

@@ -19,7 +19,7 @@ constexpr int kZoneWidth = 2;
 }  // namespace
 
 int readIndexZone(const std::wstring& path) {
-  std::FILE* file = platform::openFile(path, "rb");
+  std::FILE* file = platform::openRegularFile(path);
   if (file == nullptr) return 0;
 
   // The first line as bytes, its line end included; a CR is an ordinary byte here.

@@ -71,7 +71,7 @@ std::wstring fileNameOf(const std::wstring& path) {
 // The size of a file in bytes, 0 when it cannot be found: the run's progress whole, and the order
 // in which the workers take the files.
 std::int64_t fileSizeOf(const std::wstring& path) {
-  std::FILE* file = platform::openFile(path, "rb");
+  std::FILE* file = platform::openRegularFile(path);
   if (file == nullptr) return 0;
   std::int64_t size = 0;
   if (platform::seekFile(file, 0, SEEK_END)) size = platform::tellFile(file);

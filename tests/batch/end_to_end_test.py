@@ -79,18 +79,28 @@ class Program:
         return subprocess.run(command, cwd=cwd, capture_output=True, timeout=timeout)
 
 
+RUN_TIMEOUT = 120  # seconds: a run that waits for ever fails its case instead of the suite
+
+
 def folder_hash(folder):
     """sha256 over every file's name and bytes, in name order."""
     h = hashlib.sha256()
     for name in sorted(os.listdir(folder)):
-        h.update(name.encode("utf-8") + b"\0")
+        h.update(os.fsencode(name) + b"\0")
         with open(os.path.join(folder, name), "rb") as f:
             h.update(f.read())
     return h.hexdigest()
 
 
 def utf16_order(names):
-    return sorted(names, key=lambda n: n.encode("utf-16-be"))
+    # A name read from Linux with bytes that are not UTF-8 holds lone surrogates (Python's
+    # surrogateescape, the same code points the program uses): they sort as their code units.
+    return sorted(names, key=lambda n: n.encode("utf-16-be", "surrogatepass"))
+
+
+def shown(text):
+    """A name as the log and the reports show it: each byte that is not UTF-8 as U+FFFD."""
+    return re.sub("[\udc80-\udcff]", "\ufffd", text)
 
 
 class Check:
@@ -129,7 +139,7 @@ class Sample:
         inp, out = program.log_path(self.input), program.log_path(output or self.output)
         lines = [INDEX_BAD.format(inp + self.expected["index_file"])]
         for name in utf16_order(outcomes):
-            lines.append(f"{inp}{name} から {out}{name}")
+            lines.append(f"{shown(inp + name)} から {shown(out + name)}")
             for x, y in self.expected["point_errors"].get(name, []):
                 lines.append(f"座標({x:12.3f}, {y:12.3f}) (9 系)補正パラメータが見つかりませんでした")
             if outcomes[name] != "corrected":
@@ -987,6 +997,60 @@ def case_interrupt_keeps_a_prefix(program, scratch, check):
     check.equal(folder_hash(sample.input), before, "input folder hash")
 
 
+def case_names_in_other_encodings(program, scratch, check):
+    """Linux file names that are not UTF-8: files named in Shift_JIS bytes (図郭.dm as 90 7D 8A
+    73), with 0xFF bytes, or with a cut-off UTF-8 sequence, an output folder and a parameter file
+    named in Shift_JIS, are read and written under byte-identical names; the log and both reports are
+    valid UTF-8 and show each such byte as U+FFFD."""
+    sample = Sample(scratch)
+    source = "a02_ld36.dm"  # with point errors, so that its lines come with each copy
+    names = [os.fsdecode(b) for b in (b"\x90\x7d\x8a\x73.dm", b"\xff\xfe.dm", b"x\xe5\x9b.dm")]
+    for name in names:
+        shutil.copyfile(os.path.join(sample.input, source), os.path.join(sample.input, name))
+        sample.expected["files"][name] = "corrected"
+        sample.expected["point_errors"][name] = sample.expected["point_errors"].get(source, [])
+    output = os.path.join(scratch, os.fsdecode(b"\x8f\x6f\x97\xcd"))  # 出力
+    parameters = os.path.join(scratch, os.fsdecode(b"\x95\xe2\x90\xb3.par"))  # 補正.par
+    os.rename(sample.parameters, parameters)
+    sample.parameters = parameters
+    report = os.path.join(scratch, "report.json")
+    log_file = os.path.join(scratch, "run.log")
+    before = folder_hash(sample.input)
+
+    r = program.run(sample.args(program, "--report", report, "--log", log_file, output=output),
+                    timeout=RUN_TIMEOUT)
+    check.equal(r.returncode, 4, "exit status")
+    # log_lines decodes strictly: a byte that is not UTF-8 fails the case here.
+    check.equal(log_lines(check, program, r.stdout), sample.expected_log(program, output=output),
+                "log lines")
+    with open(log_file, "rb") as f:
+        check(f.read() == r.stdout, "--log FILE differs from stdout")
+    check(summary_line(len(names) + 4, 4, 0, 2 * (len(names) + 1), 0) in program.decode(r.stderr),
+          f"summary line: {program.decode(r.stderr)!r}")
+    with open(os.path.join(output, source), "rb") as f:
+        corrected = f.read()
+    for name in names:
+        path = os.path.join(output, name)
+        check(os.path.exists(path) and open(path, "rb").read() == corrected,
+              f"{os.fsencode(name)!r} is not written under its own name as {source} is")
+    check.equal(folder_hash(sample.input), before, "input folder hash")
+
+    with open(report, "rb") as f:
+        data = json.loads(f.read().decode("utf-8"))
+    check.equal(data["parameterFile"], shown(parameters), "parameterFile")
+    inputs = [entry["input"] for entry in data["files"]]
+    for name in names:
+        check(shown(program.log_path(sample.input) + name) in inputs,
+              f"{shown(name)!r} not in the JSON report")
+    page = os.path.join(scratch, "report.html")
+    r = program.run(sample.args(program, "--dry-run", "--report", page, output=output),
+                    timeout=RUN_TIMEOUT)
+    with open(page, "rb") as f:
+        text = f.read().decode("utf-8")
+    for name in names:
+        check(shown(name) in text, f"{shown(name)!r} not in the HTML report")
+
+
 def case_native_and_windows_agree(program, native, scratch, check):
     """The same sample through both programs: identical output files, identical logs once the
     paths are masked."""
@@ -1108,6 +1172,8 @@ def main():
     if not program.windows:
         # Ctrl-C cannot be sent to a program under Wine from here
         cases += [case_interrupt, case_interrupt_keeps_a_prefix]
+        # Names are UTF-16 on Windows: only Linux has names that are not valid text.
+        cases += [case_names_in_other_encodings]
     if options.compare_with:
         cases = native_comparison_cases(options.compare_with, case_native_and_windows_agree)
         if cases is None:

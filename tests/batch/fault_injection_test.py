@@ -19,8 +19,8 @@ import subprocess
 import sys
 import time
 
-from end_to_end_test import (INDEX_BAD, Check, Program, Sample, Skip, dm_sample, folder_hash,
-                             log_lines, run_cases, utf16_order)
+from end_to_end_test import (INDEX_BAD, RUN_TIMEOUT, Check, Program, Sample, Skip, dm_sample,
+                             folder_hash, log_lines, run_cases, utf16_order)
 
 # A run's temporary file: "<output file name>.<16 lowercase hex digits>.ostrand-tmp".
 TEMPORARY_NAME = re.compile(r"^(?P<output>.+)\.[0-9a-f]{16}\.ostrand-tmp$")
@@ -398,6 +398,70 @@ def case_long_paths(program, scratch, check):
         check.equal(folder_hash(sample.input), before, f"{what}: input folder hash")
 
 
+# ---- Folder entries that are not files -----------------------------------------------------------
+
+def case_pipes_and_devices_named_like_dm_files(program, scratch, check):
+    """Named pipes and links to /dev/zero named like DM files and index files beside the sample's
+    files: the run ends, the sample's files come out as in a run without them, and the odd entries
+    are neither listed nor read. One row with the sample's .dmi index file, one where the index
+    file is an .idx file (consulted only without a .dmi one).
+
+    Under Wine the folder listing calls a Linux pipe or device a file, which the Windows build
+    reads as it reads what the listing calls files: there the open of such a DM file must fail at
+    once, without waiting for a writer, and the run goes on (one row, DM names only)."""
+    clean = Sample(os.path.join(scratch, "clean"))
+    r = program.run(clean.args(program), timeout=RUN_TIMEOUT)
+    check.equal(r.returncode, 4, "exit status of the clean run")
+
+    rows = [("sample.dmi", ["pipe.dm", "0.dmi", "0.idx"], ["zero.dm", "1.dmi"]),
+            ("sample.idx", ["P.DM", "0.idx"], ["zero.dm", "1.idx"])]
+    if program.windows:
+        rows = [("sample.dmi", ["pipe.dm"], ["zero.dm"])]
+    for index_file, pipes, zeros in rows:
+        what = index_file
+        sample = Sample(os.path.join(scratch, index_file))
+        os.rename(os.path.join(sample.input, "sample.dmi"), os.path.join(sample.input, index_file))
+        sample.expected["index_file"] = index_file
+        # Each pipe holds bytes and a writer (this process), so that a run that opened it would
+        # take the bytes and then wait for more: the bytes still there afterwards show that
+        # nothing read it.
+        held = []
+        for name in pipes:
+            os.mkfifo(os.path.join(sample.input, name))
+            descriptor = os.open(os.path.join(sample.input, name), os.O_RDWR | os.O_NONBLOCK)
+            os.write(descriptor, b"0123456789")
+            held.append(descriptor)
+        for name in zeros:
+            os.symlink("/dev/zero", os.path.join(sample.input, name))
+        try:
+            r = program.run(sample.args(program), timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            check(False, f"{what}: the run did not end within {RUN_TIMEOUT} s")
+            continue
+        finally:
+            left = []
+            for descriptor in held:
+                try:
+                    left.append(os.read(descriptor, 100))
+                except BlockingIOError:
+                    left.append(b"")
+                os.close(descriptor)
+        check.equal(left, [b"0123456789"] * len(pipes), f"{what}: bytes left in the pipes")
+        check.equal(r.returncode, 4, f"{what}: exit status")
+        outcomes = dict(sample.expected["files"])
+        if program.windows:
+            for name in pipes + zeros:
+                outcomes[name] = READ_OPEN_FAILED.format(program.log_path(sample.input) + name)
+        check.equal(log_lines(check, program, r.stdout),
+                    sample.expected_log(program, outcomes=outcomes), f"{what}: log lines")
+        check.equal(sorted(os.listdir(sample.output)), corrected_names(sample),
+                    f"{what}: output folder")
+        for name in corrected_names(sample):
+            with open(os.path.join(sample.output, name), "rb") as a, \
+                    open(os.path.join(clean.output, name), "rb") as b:
+                check(a.read() == b.read(), f"{what}: {name} differs from the run without them")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -409,6 +473,7 @@ def main():
     cases = [case_output_folder_cannot_be_written, case_output_file_system_fills_up,
              case_killed_mid_file, case_same_folder_through_a_symbolic_link,
              case_bad_files_among_good_ones, case_output_name_taken_by_a_folder, case_long_paths]
+    cases += [case_pipes_and_devices_named_like_dm_files]
     return run_cases(program, cases, options.case, "ostrand-fault-test-")
 
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,7 +13,12 @@
 
 #include "test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// Old 16-bit pointer words that windows.h still defines; the tests use them as names.
+#undef far
+#undef near
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +228,141 @@ TEST(platform_test, executablePathNamesThisTestProgram) {
   EXPECT_NE(self, nullptr);
   if (self != nullptr) std::fclose(self);
 }
+
+// What the scan may read: only entries that the listing calls regular files. Each row is an entry
+// made in a folder, whether the listing calls it a folder and a regular file, and whether
+// openRegularFile opens it. openRegularFile must return at once for every row: a named pipe
+// without a writer would block an ordinary open for ever, and /dev/zero would be read without end.
+struct EntryKind {
+  std::wstring name;
+  bool isFolder;
+  bool isRegularFile;
+  bool opens;
+};
+
+void expectKinds(const std::wstring& folder, const std::vector<EntryKind>& kinds) {
+  std::vector<platform::DirEntry> entries;
+  ASSERT_TRUE(platform::listFolder(folder, entries));
+  for (const EntryKind& kind : kinds) {
+    SCOPED_TRACE(utf8(kind.name));
+    bool listed = false;
+    for (const platform::DirEntry& entry : entries) {
+      if (entry.name != kind.name) continue;
+      listed = true;
+      EXPECT_EQ(entry.isFolder, kind.isFolder);
+      EXPECT_EQ(entry.isRegularFile, kind.isRegularFile);
+    }
+    EXPECT_TRUE(listed);
+    std::FILE* file = platform::openRegularFile(join(folder, kind.name));
+    EXPECT_EQ(file != nullptr, kind.opens);
+    if (file != nullptr) {
+      EXPECT_EQ(std::fgetc(file), 'x') << "the file is read from its start";
+      std::fclose(file);
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST(platform_test, onlyRegularFilesAreListedAsFilesAndOpenedAsInputs) {
+  ScratchFolder scratch;
+  const std::wstring folder = scratch.wide();
+  ASSERT_TRUE(writeFile(join(folder, L"a.dm"), "x"));
+  ASSERT_TRUE(platform::createFolder(join(folder, L"sub.dm")));
+  const auto at = [&](const char* name) { return (scratch.path() / name).string(); };
+  ASSERT_EQ(::mkfifo(at("pipe.dm").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", at("zero.dm").c_str()), 0);
+  ASSERT_EQ(::symlink("a.dm", at("link.dm").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.dm", at("broken.dm").c_str()), 0);
+  ASSERT_EQ(::symlink("pipe.dm", at("pipe-link.dm").c_str()), 0);
+  expectKinds(folder, {{L"a.dm", false, true, true},
+                       {L"link.dm", false, true, true},
+                       {L"sub.dm", true, false, false},
+                       {L"pipe.dm", false, false, false},
+                       {L"pipe-link.dm", false, false, false},
+                       {L"zero.dm", false, false, false},
+                       {L"broken.dm", false, false, false}});
+  EXPECT_EQ(platform::openRegularFile(join(folder, L"missing.dm")), nullptr);
+}
+
+// A name in Shift_JIS bytes or with 0xFF bytes, in a system whose names are otherwise UTF-8: it is
+// listed as wide text that leads back to the same bytes, so the file is opened, created, renamed
+// and deleted under its own name.
+TEST(platform_test, namesThatAreNotUtf8KeepTheirBytes) {
+  ScratchFolder scratch;
+  const std::string names[] = {"\x90\x7D\x8A\x73.dm", "\xFF\xFF.dm", "\xE5\x9B.dm"};
+  for (const std::string& name : names) {
+    testsupport::writeBytes(scratch.path() / name, "x" + name);
+  }
+  std::vector<platform::DirEntry> entries;
+  ASSERT_TRUE(platform::listFolder(scratch.wide(), entries));
+  ASSERT_EQ(entries.size(), 3u);
+  for (const platform::DirEntry& entry : entries) {
+    const std::string bytes = wideToPathBytes(entry.name);
+    SCOPED_TRACE(hex(bytes));
+    EXPECT_EQ(std::count(std::begin(names), std::end(names), bytes), 1);
+    const std::wstring path = join(scratch.wide(), entry.name);
+    EXPECT_EQ(readFile(path), "x" + bytes);
+    std::FILE* input = platform::openRegularFile(path);
+    EXPECT_NE(input, nullptr);
+    if (input != nullptr) std::fclose(input);
+
+    const std::wstring copy = join(scratch.wide(), L"out-" + entry.name);
+    std::FILE* output = platform::createNewFile(copy);
+    ASSERT_NE(output, nullptr);
+    std::fclose(output);
+    EXPECT_TRUE(platform::replaceFile(copy, copy + L"2"));
+    EXPECT_TRUE(testsupport::exists(scratch.path() / ("out-" + bytes + "2")));
+    EXPECT_TRUE(platform::deleteFile(copy + L"2"));
+    EXPECT_TRUE(platform::createFolder(copy));
+    EXPECT_TRUE(platform::folderEntryExists(copy));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path() / ("out-" + bytes)));
+  }
+  // The folder of a path, too: a folder named in Shift_JIS (出力 as 8F 6F 97 CD).
+  const std::wstring folder = join(scratch.wide(), pathBytesToWide("\x8F\x6F\x97\xCD"));
+  ASSERT_TRUE(platform::createFolder(folder));
+  EXPECT_TRUE(writeFile(join(folder, L"a.dm"), "y"));
+  EXPECT_EQ(testsupport::readBytes(scratch.path() / "\x8F\x6F\x97\xCD" / "a.dm"), "y");
+  EXPECT_EQ(platform::fullPath(folder), folder);
+}
+#else
+// The Windows build reads what the listing calls a file, and opens only a disk file.
+TEST(platform_test, onlyRegularFilesAreListedAsFilesAndOpenedAsInputs) {
+  ScratchFolder scratch;
+  const std::wstring folder = scratch.wide();
+  ASSERT_TRUE(writeFile(join(folder, L"a.dm"), "x"));
+  ASSERT_TRUE(platform::createFolder(join(folder, L"sub.dm")));
+  expectKinds(folder, {{L"a.dm", false, true, true}, {L"sub.dm", true, false, false}});
+  // A name that the system maps to a device is no disk file.
+  EXPECT_EQ(platform::openRegularFile(L"NUL"), nullptr);
+  EXPECT_EQ(platform::openRegularFile(join(folder, L"missing.dm")), nullptr);
+}
+
+// A symbolic link (a reparse point) to a file is listed as a file and read as that file; one to a
+// folder is a folder.
+TEST(platform_test, aSymbolicLinkIsReadAsWhatItLeadsTo) {
+  ScratchFolder scratch;
+  const std::wstring folder = scratch.wide();
+  ASSERT_TRUE(writeFile(join(folder, L"a.dm"), "x"));
+  ASSERT_TRUE(platform::createFolder(join(folder, L"sub.dm")));
+  // Wine 8 answers CreateSymbolicLinkW with success but makes no link: the link must be there,
+  // marked as a reparse point, or the rest cannot be tested.
+  const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const auto makeLink = [&](const wchar_t* link, const wchar_t* target, DWORD flags) {
+    const std::wstring path = join(folder, link);
+    if (!CreateSymbolicLinkW(path.c_str(), join(folder, target).c_str(), flags | unprivileged)) {
+      return false;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  if (!makeLink(L"link.dm", L"a.dm", 0) ||
+      !makeLink(L"folder-link.dm", L"sub.dm", 0x1 /* SYMBOLIC_LINK_FLAG_DIRECTORY */)) {
+    GTEST_SKIP() << "no symbolic link (reparse point) can be made here";
+  }
+  expectKinds(folder, {{L"link.dm", false, true, true}, {L"folder-link.dm", true, false, false}});
+}
+#endif
 
 // ---- Files --------------------------------------------------------------------------------
 

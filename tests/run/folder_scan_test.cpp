@@ -5,6 +5,12 @@
 #include <filesystem>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "common/wide_text.h"
 #include "platform/platform.h"
 #include "run_test_support.h"
 #include "test_support.h"
@@ -56,6 +62,45 @@ TEST_F(folder_scan_test, orders_by_utf16_code_units_on_every_platform) {
   scanInputFolder(scratch_.wide(), dm, dmi, idx);
   EXPECT_EQ(dm, paths({L"z.dm", L"\U0001F5FE.dm", L"\uE000.dm", L"\uFF21.dm"}));
 }
+
+#ifndef _WIN32
+// A named pipe or a device named like a DM file or an index file is passed over like a folder: an
+// open of the pipe would wait for ever, and /dev/zero would be read without end. A link counts as
+// what it leads to.
+TEST_F(folder_scan_test, lists_only_regular_files) {
+  file(L"a.dm");
+  file(L"i.dmi");
+  const auto at = [&](const char* name) { return (scratch_.path() / name).string(); };
+  for (const char* pipe : {"pipe.dm", "0.dmi", "0.idx", "P.DM"}) {
+    ASSERT_EQ(::mkfifo(at(pipe).c_str(), 0600), 0) << pipe;
+  }
+  ASSERT_EQ(::symlink("/dev/zero", at("zero.dm").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", at("null.idx").c_str()), 0);
+  ASSERT_EQ(::symlink("missing.dm", at("broken.dm").c_str()), 0);
+  ASSERT_EQ(::symlink("a.dm", at("link.dm").c_str()), 0);
+
+  Paths dm, dmi, idx;
+  EXPECT_EQ(scanInputFolder(scratch_.wide(), dm, dmi, idx), 2);
+  EXPECT_EQ(dm, paths({L"a.dm", L"link.dm"}));
+  EXPECT_EQ(dmi, paths({L"i.dmi"}));
+  EXPECT_TRUE(idx.empty());
+}
+
+// Names in Shift_JIS bytes or with 0xFF bytes are DM files too; each path leads back to the
+// file's own bytes.
+TEST_F(folder_scan_test, lists_names_that_are_not_utf8) {
+  const std::string names[] = {"\x90\x7D\x8A\x73.dm", "\xFF.dm", "\x8D\xF5\x88\xF8.DMI"};
+  for (const std::string& name : names) testsupport::writeBytes(scratch_.path() / name, "x");
+  Paths dm, dmi, idx;
+  EXPECT_EQ(scanInputFolder(scratch_.wide(), dm, dmi, idx), 2);
+  ASSERT_EQ(dm.size(), 2u);
+  ASSERT_EQ(dmi.size(), 1u);
+  const std::string folder = wideToPathBytes(prefix());
+  EXPECT_EQ(wideToPathBytes(dm[0]), folder + names[0]);  // U+DC90 below U+DCFF
+  EXPECT_EQ(wideToPathBytes(dm[1]), folder + names[1]);
+  EXPECT_EQ(wideToPathBytes(dmi[0]), folder + names[2]);
+}
+#endif
 
 TEST_F(folder_scan_test, takes_a_folder_with_or_without_its_trailing_separator) {
   file(L"a.dm");

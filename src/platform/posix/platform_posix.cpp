@@ -1,5 +1,6 @@
-// The platform seam on Linux: std::filesystem and POSIX calls on UTF-8 paths, iconv for code page
-// 932. Paths arrive as wide text (UTF-32) and are converted to UTF-8 bytes at each system call.
+// The platform seam on Linux: std::filesystem and POSIX calls, iconv for code page 932. Paths
+// arrive as wide text (UTF-32) and are converted to their bytes at each system call, and names
+// that the system reports come back to wide text, both without loss (pathBytesToWide).
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 namespace platform {
 
 namespace {
-
-std::string toUtf8Path(const std::wstring& path) { return wideToUtf8(path); }
 
 // True when the bytes are well-formed UTF-8 throughout.
 bool isValidUtf8(const std::string& bytes) {
@@ -59,17 +58,19 @@ wchar_t folderSeparator() { return L'/'; }
 
 bool listFolder(const std::wstring& folder, std::vector<DirEntry>& entries) {
   std::error_code ec;
-  fs::directory_iterator it(fs::path(toUtf8Path(folder)), ec);
+  fs::directory_iterator it(fs::path(wideToPathBytes(folder)), ec);
   if (ec) return false;
   std::vector<DirEntry> found;
   // std::filesystem leaves out "." and ".."; the callers skip folders anyway.
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     DirEntry entry;
-    entry.name = utf8ToWide(it->path().filename().string());
+    entry.name = pathBytesToWide(it->path().filename().string());
     std::error_code kindError;
-    // is_directory follows a symbolic link: a link to a folder counts as a folder.
+    // Both follow a symbolic link: a link to a folder counts as a folder, a link to a regular
+    // file as a regular file; a broken link, a pipe, a device or a socket is neither.
     entry.isFolder = it->is_directory(kindError);
+    entry.isRegularFile = it->is_regular_file(kindError);
     found.push_back(entry);
   }
   entries.swap(found);
@@ -77,35 +78,35 @@ bool listFolder(const std::wstring& folder, std::vector<DirEntry>& entries) {
 }
 
 bool createFolder(const std::wstring& path) {
-  return ::mkdir(toUtf8Path(path).c_str(), 0777) == 0;
+  return ::mkdir(wideToPathBytes(path).c_str(), 0777) == 0;
 }
 
 bool folderEntryExists(const std::wstring& path) {
   if (path.empty() || path.back() == L'/') return false;
   struct stat info;
-  if (::stat(toUtf8Path(path).c_str(), &info) != 0) return false;
+  if (::stat(wideToPathBytes(path).c_str(), &info) != 0) return false;
   return S_ISDIR(info.st_mode);
 }
 
 bool sameFileObject(const std::wstring& a, const std::wstring& b) {
   struct stat infoA;
   struct stat infoB;
-  if (::stat(toUtf8Path(a).c_str(), &infoA) != 0) return false;
-  if (::stat(toUtf8Path(b).c_str(), &infoB) != 0) return false;
+  if (::stat(wideToPathBytes(a).c_str(), &infoA) != 0) return false;
+  if (::stat(wideToPathBytes(b).c_str(), &infoB) != 0) return false;
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-bool deleteFile(const std::wstring& path) { return ::unlink(toUtf8Path(path).c_str()) == 0; }
+bool deleteFile(const std::wstring& path) { return ::unlink(wideToPathBytes(path).c_str()) == 0; }
 
 bool replaceFile(const std::wstring& from, const std::wstring& to) {
-  return ::rename(toUtf8Path(from).c_str(), toUtf8Path(to).c_str()) == 0;
+  return ::rename(wideToPathBytes(from).c_str(), wideToPathBytes(to).c_str()) == 0;
 }
 
 std::wstring temporaryFolder() {
   const char* tmpdir = std::getenv("TMPDIR");
   std::string folder = (tmpdir != nullptr && tmpdir[0] != '\0') ? tmpdir : "/tmp";
   if (folder.back() != '/') folder.push_back('/');
-  return utf8ToWide(folder);
+  return pathBytesToWide(folder);
 }
 
 std::wstring executablePath() {
@@ -114,7 +115,7 @@ std::wstring executablePath() {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) return std::wstring();
     if (static_cast<size_t>(n) < buffer.size()) {
-      return utf8ToWide(std::string(buffer.data(), static_cast<size_t>(n)));
+      return pathBytesToWide(std::string(buffer.data(), static_cast<size_t>(n)));
     }
     buffer.resize(buffer.size() * 2);
   }
@@ -123,9 +124,9 @@ std::wstring executablePath() {
 std::wstring fullPath(const std::wstring& path) {
   if (path.empty()) return path;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(fs::path(toUtf8Path(path)), ec);
+  const fs::path absolute = fs::absolute(fs::path(wideToPathBytes(path)), ec);
   if (ec) return path;
-  return utf8ToWide(absolute.string());
+  return pathBytesToWide(absolute.string());
 }
 
 std::uint32_t processId() { return static_cast<std::uint32_t>(::getpid()); }
@@ -133,12 +134,32 @@ std::uint32_t processId() { return static_cast<std::uint32_t>(::getpid()); }
 // ---- Files --------------------------------------------------------------------------------
 
 std::FILE* openFile(const std::wstring& path, const char* mode) {
-  return std::fopen(toUtf8Path(path).c_str(), mode);
+  return std::fopen(wideToPathBytes(path).c_str(), mode);
+}
+
+// The kind is looked at twice: before the open, so that a device is not even opened, and on what
+// was opened, since the entry may have been replaced in between. O_NONBLOCK keeps the open from
+// waiting for a writer when the name is a named pipe by then; it is cleared again for the reads.
+std::FILE* openRegularFile(const std::wstring& path) {
+  const std::string bytes = wideToPathBytes(path);
+  struct stat info;
+  if (::stat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  const int descriptor = ::open(bytes.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(descriptor, "rb");
+  if (file == nullptr) ::close(descriptor);
+  return file;
 }
 
 std::FILE* createNewFile(const std::wstring& path, bool* nameTaken) {
   if (nameTaken != nullptr) *nameTaken = false;
-  const std::string bytes = toUtf8Path(path);
+  const std::string bytes = wideToPathBytes(path);
   const int descriptor = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     if (nameTaken != nullptr) *nameTaken = errno == EEXIST;
@@ -155,7 +176,7 @@ std::FILE* createNewFile(const std::wstring& path, bool* nameTaken) {
 
 // Opened for writing: some systems refuse fsync on a descriptor opened only for reading.
 bool flushFileToDisk(const std::wstring& path) {
-  const int descriptor = ::open(toUtf8Path(path).c_str(), O_WRONLY | O_CLOEXEC);
+  const int descriptor = ::open(wideToPathBytes(path).c_str(), O_WRONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
   const bool synced = ::fsync(descriptor) == 0;
   return ::close(descriptor) == 0 && synced;
@@ -206,7 +227,7 @@ std::string toConsoleText(const std::wstring& text, std::FILE* /*stream*/) {
 void openDocument(const std::wstring& path, void* /*ownerWindow*/) {
   const std::string program = findOnPath("xdg-open");
   if (program.empty()) return;
-  const std::string document = toUtf8Path(path);
+  const std::string document = wideToPathBytes(path);
   char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(document.c_str()),
                         nullptr};
   const pid_t middle = ::fork();

@@ -107,6 +107,10 @@ bool listFolder(const std::wstring& folder, std::vector<DirEntry>& entries) {
     DirEntry entry;
     entry.name = data.cFileName;
     entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // What the listing calls a file is read as one (a link to a file included: the system
+    // follows it at the open); openRegularFile still checks what it opened.
+    entry.isRegularFile =
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     found.push_back(entry);
   } while (FindNextFileW(find, &data));
   FindClose(find);
@@ -216,6 +220,28 @@ std::FILE* openFile(const std::wstring& path, const char* mode) {
   std::wstring wideMode;
   for (const char* c = mode; *c != '\0'; ++c) wideMode += static_cast<wchar_t>(*c);
   return _wfsopen(path.c_str(), wideMode.c_str(), _SH_DENYNO);
+}
+
+// Only a disk file is read: GetFileType tells a character device (a name the system maps to a
+// device, such as NUL) or a pipe from one.
+std::FILE* openRegularFile(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  // The C runtime takes over the handle: fclose closes it.
+  const int descriptor =
+      _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, "rb");
+  if (file == nullptr) _close(descriptor);
+  return file;
 }
 
 std::FILE* createNewFile(const std::wstring& path, bool* nameTaken) {
