@@ -79,13 +79,13 @@ std::int64_t fileSizeOf(const std::wstring& path) {
   return size > 0 ? size : 0;
 }
 
-// True when a file of this name can be opened for reading: an earlier output that the run would
-// replace.
-bool fileExists(const std::wstring& path) {
-  std::FILE* file = platform::openFile(path, "rb");
+// True when a regular file of this name exists: an earlier output that the run would replace.
+// Opened without waiting, so that a named pipe of that name cannot hold the run.
+bool regularFileExists(const std::wstring& path) {
+  std::FILE* file = platform::openRegularFile(path);
   if (file == nullptr) return false;
   std::fclose(file);
-  return !platform::folderEntryExists(path);
+  return true;
 }
 
 // Holds the workers for as long as it lives (the cancel question is open).
@@ -217,7 +217,7 @@ void RunDriver::runJob() {
   std::vector<bool> outputExisted(dmFiles.size(), false);
   int existingOutputs = 0;
   for (size_t i = 0; i < dmFiles.size(); ++i) {
-    outputExisted[i] = fileExists(settings_.outputFolder + fileNameOf(dmFiles[i]));
+    outputExisted[i] = regularFileExists(settings_.outputFolder + fileNameOf(dmFiles[i]));
     if (outputExisted[i]) ++existingOutputs;
   }
   if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
