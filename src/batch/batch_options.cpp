@@ -73,12 +73,17 @@ void store(BatchOptions& options, const std::wstring& name, const std::wstring& 
 
 ParseResult parseBatchArguments(const std::vector<std::wstring>& args, BatchOptions& options,
                                 std::wstring& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::wstring& arg = args[i];
+  // --help (or -h) wins: wherever it stands, also where an option's value was due, and whatever
+  // else the arguments hold, the usage is the answer.
+  for (const std::wstring& arg : args) {
     if (arg == L"--help" || arg == L"-h") {
       options.help = true;
-      continue;
+      error.clear();
+      return ParseResult::Help;
     }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& arg = args[i];
     if (arg == L"--quiet") {
       options.quiet = true;
       continue;
@@ -124,13 +129,13 @@ ParseResult parseBatchArguments(const std::vector<std::wstring>& args, BatchOpti
     }
     store(options, name, value, number);
   }
-  return options.help ? ParseResult::Help : ParseResult::Ok;
+  return ParseResult::Ok;
 }
 
 std::wstring batchUsage() {
   return L"使い方: ostrand-batch [--settings FILE] [--in DIR] [--out DIR] [--par FILE]\n"
          L"          [--year N] [--month N] [--number TEXT] [--org TEXT] [--zone N]\n"
-         L"          [--log FILE] [--report FILE] [--dry-run] [--quiet]\n"
+         L"          [--log FILE] [--report FILE] [--dry-run] [--quiet] [--jobs N]\n"
          L"入力フォルダーのDMファイルを補正パラメーターファイルで補正して出力フォルダーに\n"
          L"書き込み、実行ログを標準出力に出します。\n"
          L"  --settings FILE  設定ファイル（セクション OstrandDlg）の値から始めます。\n"

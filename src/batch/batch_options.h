@@ -34,8 +34,9 @@ struct BatchOptions {
 
 enum class ParseResult { Ok, Help, UsageError };
 
-// Parses the arguments after the program name. On UsageError `error` says what is wrong (one line
-// in Japanese, without the usage text).
+// Parses the arguments after the program name. An argument "--help" or "-h" anywhere (also
+// where an option's value was due) gives Help, whatever else the arguments hold. On UsageError
+// `error` says what is wrong (one line in Japanese, without the usage text).
 ParseResult parseBatchArguments(const std::vector<std::wstring>& args, BatchOptions& options,
                                 std::wstring& error);
 

@@ -73,7 +73,8 @@ struct PointLayout {
 
 }  // namespace
 
-bool BodyCorrector::copyElement(Record& element, RecordReader& input, RecordWriter& output) {
+ElementCopy BodyCorrector::copyElement(Record& element, RecordReader& input,
+                                      RecordWriter& output) {
   const int kind = parseFieldInt(element.at(20), 1);
   const int pointCount = parseFieldInt(element.at(27), 4);
   const int recordCount = parseFieldInt(element.at(31), 4);
@@ -84,7 +85,9 @@ bool BodyCorrector::copyElement(Record& element, RecordReader& input, RecordWrit
     const int ownY = parseFieldInt(element.at(42), 7);
     if (ownY > 0 || ownX > 0) correctFieldPair(element, 35);
   }
-  if (!output.write(element.bytes, static_cast<std::size_t>(element.size))) return false;
+  if (!output.write(element.bytes, static_cast<std::size_t>(element.size))) {
+    return ElementCopy::WriteFailed;
+  }
 
   PointLayout layout{0, 0};
   if (kind == 2) layout = {6, 14};
@@ -93,13 +96,19 @@ bool BodyCorrector::copyElement(Record& element, RecordReader& input, RecordWrit
   Record record;
   int pointsDone = 0;
   for (int r = 0; r < recordCount; ++r) {
-    if (input.read(record) == 0) return true;
+    if (input.read(record) == 0) {
+      // Records out of step and read errors are reported by the caller, as for any record.
+      if (input.outOfStep() || input.failed()) return ElementCopy::Copied;
+      return ElementCopy::EndedEarly;
+    }
     for (int k = 0; k < layout.pointsPerRecord && pointsDone < pointCount; ++k) {
       const int column = layout.pointWidth * k;
       if (record.holds(column, 14)) correctFieldPair(record, column);
       ++pointsDone;
     }
-    if (!output.write(record.bytes, static_cast<std::size_t>(record.size))) return false;
+    if (!output.write(record.bytes, static_cast<std::size_t>(record.size))) {
+      return ElementCopy::WriteFailed;
+    }
   }
-  return true;
+  return ElementCopy::Copied;
 }

@@ -24,6 +24,13 @@ struct SheetFrame {
 // the integer part of x - 0.5. Values beyond the 32-bit range saturate; NaN gives 0.
 int roundHalfAway(double x);
 
+// How the copy of one element ended.
+enum class ElementCopy {
+  Copied,       // every announced coordinate record was read and written
+  WriteFailed,  // a write failed
+  EndedEarly,   // the file ended before the element's last coordinate record
+};
+
 // Corrects the points of one file's body against its sheet frame.
 class BodyCorrector {
  public:
@@ -42,9 +49,10 @@ class BodyCorrector {
   //   others   the records are copied unchanged.
   // Only as many point positions as the element's number of points are corrected and rewritten
   // right-aligned; a point whose columns a short final record lacks is left as read. Every record
-  // is written as long as it was read. Stops at the end of input. Returns false when a write
-  // failed.
-  bool copyElement(Record& element, RecordReader& input, RecordWriter& output);
+  // is written as long as it was read. A short final record may be the element's last one; a
+  // file that ends before every announced coordinate record was read gives EndedEarly (records
+  // out of step or a read error stop the copy too, and are the caller's to report).
+  ElementCopy copyElement(Record& element, RecordReader& input, RecordWriter& output);
 
   // From now on every point is counted in `outcome` (visited, corrected, not corrected), the shift
   // of each corrected point is added to its sums, and the place of each failed one is noted.

@@ -36,6 +36,7 @@ const wchar_t* const kTruncated = L"ファイルが途中で終わっている�
 const wchar_t* const kBadModificationCount = L"修正回数が不正なため、補正できません";
 const wchar_t* const kBadUnit = L"座標単位が不正なため、補正できません";
 const wchar_t* const kRecordsOutOfStep = L"レコード長が一定でないため、補正できません";
+const wchar_t* const kNoHeaderRecord = L"ヘッダーレコードがないため、補正できません";
 
 // One block of the file's history: its history record, its organisation record and its
 // continuation records, kept byte for byte until the header is written.
@@ -78,6 +79,13 @@ class OneFile {
       if (recordCounter_ % kProgressInterval == 1 &&
           progress.SetPosition(input_.position(), input_.fileSize()) != 0) {
         stopRequested_ = true;
+        break;
+      }
+      // A file whose first byte is not the "M" of a header record has no modification count, so
+      // no reader would find a history block written after its first one: it is refused before
+      // any other check. An empty file has no first record and ends in its header.
+      if (recordCounter_ == 1 && input_.firstByte() >= 0 && input_.firstByte() != 'M') {
+        refuse(kNoHeaderRecord);
         break;
       }
       if (input_.read(record_) == 0) {
@@ -139,32 +147,28 @@ class OneFile {
 
   static bool isZone(int zone) { return zone >= kFirstZone && zone <= kLastZone; }
 
-  // The file's zone comes from its sheet number, else from the run (an index file or the
-  // fallback zone). A first record other than a header is copied unchanged, with a modification
-  // count of 0. Without a zone of 1 to 19 no point can be corrected, and a copy with a new
-  // history block would claim a correction that never happened: such a file is refused.
+  // The header record ("M" in column 0, checked before the record loop reads it). The file's
+  // zone comes from its sheet number, else from the run (an index file or the fallback zone).
+  // Without a zone of 1 to 19 no point can be corrected, and a copy with a new history block
+  // would claim a correction that never happened: such a file is refused.
   void headerStep() {
     if (!complete(record_)) return;
-    if (record_.bytes[0] == 'M') {
-      modificationCount_ = parseFieldInt(record_.at(65), 2);
-      writeFieldInt(record_.at(65), modificationCount_ + 1, 2);
-      char sheetNumber[9];
-      std::memcpy(sheetNumber, record_.at(2), 8);
-      sheetNumber[8] = '\0';
-      int zone = 0;
-      if (parseSheetNumber(sheetNumber, &zone) == 1 && isZone(zone)) points_.setZone(zone);
-    }
+    modificationCount_ = parseFieldInt(record_.at(65), 2);
+    writeFieldInt(record_.at(65), modificationCount_ + 1, 2);
+    char sheetNumber[9];
+    std::memcpy(sheetNumber, record_.at(2), 8);
+    sheetNumber[8] = '\0';
+    int zone = 0;
+    if (parseSheetNumber(sheetNumber, &zone) == 1 && isZone(zone)) points_.setZone(zone);
     if (!isZone(points_.zone())) {
       refuse(kZoneUnknown);
       return;
     }
     outcome_.zone = points_.zone();
-    if (record_.bytes[0] == 'M') {
-      encoding_ = detectKanjiEncoding(record_);
-      if (modificationCount_ < 0 || modificationCount_ > kMaxModificationCount) {
-        refuse(kBadModificationCount);
-        return;
-      }
+    encoding_ = detectKanjiEncoding(record_);
+    if (modificationCount_ < 0 || modificationCount_ > kMaxModificationCount) {
+      refuse(kBadModificationCount);
+      return;
     }
     put(record_);
   }
@@ -178,7 +182,7 @@ class OneFile {
     if (!complete(record_)) return;
     record3_ = record_;
     if (!readHistory()) return;
-    if (!checkLatestHistory()) {
+    if (!checkHistory()) {
       // The report still places the refused sheet on its map.
       readCornersAndUnit();
       return;
@@ -205,30 +209,43 @@ class OneFile {
     return true;
   }
 
-  // Datum, number of corrections, and a correction with the same parameters, in the latest
-  // block; collects the new record's correction entries.
-  bool checkLatestHistory() {
+  // The correction entries of one history record: as many as its correction count (at most 5),
+  // an empty entry dropped.
+  static std::vector<int> correctionEntries(const Record& history) {
+    std::vector<int> entries;
+    const int correctionCount = parseFieldInt(history.at(73), 1);
+    for (int k = 0; k < kMaxCorrections && k < correctionCount; ++k) {
+      const char* entry = history.at(74 + 2 * k);
+      if (entry[0] == ' ' && entry[1] == ' ') continue;
+      entries.push_back(parseFieldInt(entry, 2));
+    }
+    return entries;
+  }
+
+  // Datum and number of corrections in the latest block; then a correction with the same
+  // parameters in any block (an identifier of 0 never matches). Collects the new record's
+  // correction entries: those of the latest block and the loaded identifier.
+  bool checkHistory() {
     const Record& latest = history_.back().history;
     if (parseFieldInt(latest.at(70), 1) < 1) {
       refuse(kNotJgd2000);
       return false;
     }
-    const int correctionCount = parseFieldInt(latest.at(73), 1);
-    if (correctionCount >= kMaxCorrections) {
+    if (parseFieldInt(latest.at(73), 1) >= kMaxCorrections) {
       refuse(kFiveCorrections);
       return false;
     }
-    for (int k = 0; k < kMaxCorrections && k < correctionCount; ++k) {
-      const char* entry = latest.at(74 + 2 * k);
-      if (entry[0] == ' ' && entry[1] == ' ') continue;  // an empty entry is dropped
-      const int id = parseFieldInt(entry, 2);
-      entries_.push_back(id);
-      if (id != 0 && id == points_.model().parameterId()) {
-        refuse(kSameParameters);
-        return false;
+    const int parameterId = points_.model().parameterId();
+    for (const HistoryBlock& block : history_) {
+      for (int id : correctionEntries(block.history)) {
+        if (id != 0 && id == parameterId) {
+          refuse(kSameParameters);
+          return false;
+        }
       }
     }
-    entries_.push_back(points_.model().parameterId());
+    entries_ = correctionEntries(latest);
+    entries_.push_back(parameterId);
     return true;
   }
 
@@ -358,7 +375,11 @@ class OneFile {
 
   void bodyStep() {
     if (record_.bytes[0] == 'E') {
-      if (!body_.copyElement(record_, input_, output_)) writeFailed_ = true;
+      switch (body_.copyElement(record_, input_, output_)) {
+        case ElementCopy::Copied: break;
+        case ElementCopy::WriteFailed: writeFailed_ = true; break;
+        case ElementCopy::EndedEarly: refuse(kTruncated); break;
+      }
       return;
     }
     put(record_);

@@ -21,6 +21,7 @@ bool RecordReader::prepare() {
   const std::size_t count = std::fread(start, 1, sizeof start, file_);
   if (std::ferror(file_)) return false;
   recordLength_ = detectRecordLength(start, static_cast<int>(count));
+  firstByte_ = count > 0 ? static_cast<unsigned char>(start[0]) : -1;
   // A length of 85 or 86 comes either from the line end at its last byte or, for a file of
   // that few bytes, from the number of bytes read.
   lineEnd_.clear();

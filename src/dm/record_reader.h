@@ -23,6 +23,8 @@ class RecordReader {
   bool prepare();
 
   int recordLength() const { return recordLength_; }
+  // The file's first byte (0 to 255), or -1 for an empty file; known after prepare.
+  int firstByte() const { return firstByte_; }
   std::int64_t fileSize() const { return fileSize_; }
   // Bytes read so far: the position of the next record.
   std::int64_t position() const { return position_; }
@@ -53,6 +55,7 @@ class RecordReader {
   std::FILE* file_ = nullptr;
   int recordLength_ = 0;
   std::int64_t fileSize_ = 0;
+  int firstByte_ = -1;
   std::int64_t position_ = 0;
   // The line end that ends every record ("\n" or "\r\n"); empty when the file shows none.
   std::string lineEnd_;

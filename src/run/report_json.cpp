@@ -60,6 +60,7 @@ std::string fileObject(const FileOutcome& file) {
   out += formatText("      \"points\": %d,\n", file.points);
   out += formatText("      \"pointsCorrected\": %d,\n", file.pointsCorrected);
   out += formatText("      \"pointsNotCorrected\": %d,\n", file.pointsNotCorrected);
+  out += formatText("      \"cornersNotCorrected\": %d,\n", file.cornersNotCorrected);
   if (file.cornersRead) {
     out += "      \"corner0\": {\"before\": " + jsonPoint(file.corners[0]) + ", \"after\": " +
            (file.cornersCorrected ? jsonPoint(file.corner0After) : "null") + "},\n";
@@ -90,9 +91,9 @@ std::string runReportJson(const RunDescription& run, const RunSummary& summary) 
   out += std::string("  \"cancelled\": ") + (summary.cancelled ? "true" : "false") + ",\n";
   out += formatText(
       "  \"summary\": {\"corrected\": %d, \"refused\": %d, \"failed\": %d, \"points\": %d, "
-      "\"pointsCorrected\": %d, \"pointsNotCorrected\": %d},\n",
+      "\"pointsCorrected\": %d, \"pointsNotCorrected\": %d, \"cornersNotCorrected\": %d},\n",
       summary.corrected, summary.refused, summary.failed, summary.points(),
-      summary.pointsCorrected(), summary.pointsNotCorrected());
+      summary.pointsCorrected(), summary.pointsNotCorrected(), summary.cornersNotCorrected());
   out += "  \"files\": [";
   for (std::size_t i = 0; i < summary.files.size(); ++i) {
     out += (i == 0 ? "\n" : ",\n") + fileObject(summary.files[i]);

@@ -23,6 +23,17 @@ TEST(batch_options, parse_results_and_errors) {
       {{L"--year", L"-5", L"--month", L"+13", L"--zone", L"0"}, ParseResult::Ok, L""},
       {{L"--help"}, ParseResult::Help, L""},
       {{L"-h", L"--in", L"x"}, ParseResult::Help, L""},
+      // --help wins over every usage error, before or after it, and over a value that was due.
+      {{L"--help", L"--bogus"}, ParseResult::Help, L""},
+      {{L"--bogus", L"--help"}, ParseResult::Help, L""},
+      {{L"--year", L"x", L"-h"}, ParseResult::Help, L""},
+      {{L"folder", L"--help"}, ParseResult::Help, L""},
+      {{L"--report", L"r.txt", L"--help"}, ParseResult::Help, L""},
+      {{L"--in", L"--help"}, ParseResult::Help, L""},
+      {{L"--jobs", L"0", L"--help"}, ParseResult::Help, L""},
+      // Only the whole argument: a value that merely holds it is a value.
+      {{L"--org=--help"}, ParseResult::Ok, L""},
+      {{L"--help=1"}, ParseResult::UsageError, L"--help=1 というオプションはありません"},
       {{L"--year", L"13年"}, ParseResult::UsageError, L"--year には整数を指定してください"},
       {{L"--month", L""}, ParseResult::UsageError, L"--month には整数を指定してください"},
       {{L"--zone", L"9.0"}, ParseResult::UsageError, L"--zone には整数を指定してください"},
@@ -149,6 +160,24 @@ TEST(batch_options, help_and_summary_lines_fit_79_columns) {
   EXPECT_GT(lines, 20);
   for (const wchar_t* part : {L"--report FILE", L"--dry-run", L"終了ステータス", L"  4  "}) {
     EXPECT_NE(usage.find(part), std::wstring::npos) << testing::PrintToString(part);
+  }
+
+  // The usage lines (up to the first line that does not start with "使い方" or a "[") name every
+  // option with its value.
+  std::wstring usageLines;
+  for (std::size_t at = 0; at < usage.size();) {
+    const std::size_t end = usage.find(L'\n', at);
+    const std::wstring line = usage.substr(at, end - at);
+    const std::size_t first = line.find_first_not_of(L' ');
+    if (line.rfind(L"使い方", 0) != 0 && (first == std::wstring::npos || line[first] != L'[')) break;
+    usageLines += line + L"\n";
+    at = end + 1;
+  }
+  for (const wchar_t* option :
+       {L"[--settings FILE]", L"[--in DIR]", L"[--out DIR]", L"[--par FILE]", L"[--year N]",
+        L"[--month N]", L"[--number TEXT]", L"[--org TEXT]", L"[--zone N]", L"[--log FILE]",
+        L"[--report FILE]", L"[--dry-run]", L"[--quiet]", L"[--jobs N]"}) {
+    EXPECT_NE(usageLines.find(option), std::wstring::npos) << testing::PrintToString(option);
   }
 
   // A large job: 9999 files corrected, 99 refused, 9 failed, 99999999 points, 99 corners.

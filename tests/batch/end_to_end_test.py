@@ -15,6 +15,7 @@ cannot run for want of the native program (reported as skipped by ctest), else 1
 
 import argparse
 import hashlib
+import html
 import json
 import os
 import re
@@ -254,9 +255,10 @@ CAP_LINE = "同一のエラーが100件を超えました、以降のエラー�
 JSON_TOP_KEYS = ["parameterFile", "parameterId", "headerText", "inputFolder", "outputFolder",
                  "fallbackZone", "cancelled", "summary", "files"]
 JSON_SUMMARY_KEYS = ["corrected", "refused", "failed", "points", "pointsCorrected",
-                     "pointsNotCorrected"]
+                     "pointsNotCorrected", "cornersNotCorrected"]
 JSON_FILE_KEYS = ["input", "output", "status", "reason", "replaced", "zone", "unit", "points",
-                  "pointsCorrected", "pointsNotCorrected", "corner0", "shift"]
+                  "pointsCorrected", "pointsNotCorrected", "cornersNotCorrected", "corner0",
+                  "shift"]
 
 
 def check_report_against_run(check, program, sample, data, lines, output):
@@ -275,8 +277,7 @@ def check_report_against_run(check, program, sample, data, lines, output):
     names = [os.path.basename(entry["input"].replace("\\", "/")) for entry in data["files"]]
     check.equal(names, list(blocks), "files in run order")
 
-    totals = dict.fromkeys(["corrected", "refused", "failed", "points", "pointsCorrected",
-                            "pointsNotCorrected"], 0)
+    totals = dict.fromkeys(JSON_SUMMARY_KEYS, 0)
     for entry, name in zip(data["files"], names):
         what = name
         check.equal(list(entry), JSON_FILE_KEYS, f"{what}: keys")
@@ -291,8 +292,11 @@ def check_report_against_run(check, program, sample, data, lines, output):
         check.equal(entry["status"], status, f"{what}: status")
         check.equal(entry["reason"], others[-1] if others else None, f"{what}: reason")
         totals[status] += 1
-        for key in ("points", "pointsCorrected", "pointsNotCorrected"):
+        for key in ("points", "pointsCorrected", "pointsNotCorrected", "cornersNotCorrected"):
             totals[key] += entry[key]
+        check.equal(entry["cornersNotCorrected"], len([line for line in block
+                                                       if CORNER_ERROR.match(line)]),
+                    f"{what}: corners not corrected against the log")
         if status != "corrected":
             check(not os.path.exists(os.path.join(output, name)), f"{what}: an output exists")
             check.equal((entry["points"], entry["shift"]), (0, None), f"{what}: points")
@@ -523,6 +527,47 @@ def case_usage_errors(program, scratch, check):
     check.equal(folder_hash(sample.input), before, "input folder hash")
 
 
+def case_help_wins(program, scratch, check):
+    """--help (or -h) anywhere among the arguments, also with wrong ones before or after it:
+    the usage text on stdout, exit 0, nothing on stderr, nothing corrected. The usage lines name
+    every option, --jobs N too."""
+    sample = Sample(scratch)
+    cases = [
+        ["--help"],
+        ["--help", "--bogus"],
+        ["--bogus", "--help"],
+        ["--year", "x", "-h"],
+        ["stray-argument", "--help"],
+        ["--settings", program.arg_path(os.path.join(scratch, "missing.ini")), "--help"],
+        ["--in", "--help"],
+        ["--jobs", "0", "--help"],
+    ]
+    for extra in cases:
+        r = program.run(sample.args(program) + extra, cwd=scratch)
+        check.equal(r.returncode, 0, f"exit status of {extra}")
+        out = program.decode(r.stdout)
+        check(out.startswith(USAGE), f"no usage text on stdout for {extra}")
+        check.equal(r.stderr, b"", f"stderr of {extra}")
+        check(not os.path.exists(sample.output), f"output folder created for {extra}")
+    r = program.run(["--help"])
+    text = program.decode(r.stdout).replace("\r\n", "\n")
+    # The manual shows the text as it is (chapter 7.1).
+    with open(os.path.join(HERE, "..", "..", "docs", "manual", "Ostrand.html"),
+              encoding="utf-8") as f:
+        manual = f.read()
+    shown = re.search(r'<pre class="help">(.*?)</pre>', manual, re.S)
+    check(shown is not None, "the manual shows no --help text")
+    if shown:
+        check.equal(html.unescape(shown.group(1)) + "\n", text, "--help text in the manual")
+    usage = text.split("\n")
+    usage_lines = " ".join(line for line in usage[:3])
+    for option in ("[--settings FILE]", "[--in DIR]", "[--out DIR]", "[--par FILE]",
+                   "[--year N]", "[--month N]", "[--number TEXT]", "[--org TEXT]",
+                   "[--zone N]", "[--log FILE]", "[--report FILE]", "[--dry-run]", "[--quiet]",
+                   "[--jobs N]"):
+        check(option in usage_lines, f"{option} not in the usage lines {usage[:3]!r}")
+
+
 def case_parameter_load_fails(program, scratch, check):
     """A parameter file that does not load: exit 1 and the dialog's two lines on stderr, the
     second naming the file and the first reason."""
@@ -698,7 +743,8 @@ def case_report_json(program, scratch, check):
     check.equal(data["fallbackZone"], None, "fallbackZone")
     check.equal(data["cancelled"], False, "cancelled")
     s = data["summary"]
-    check(summary_line(s["corrected"], s["refused"], s["failed"], s["pointsNotCorrected"], 0)
+    check(summary_line(s["corrected"], s["refused"], s["failed"], s["pointsNotCorrected"],
+                       s["cornersNotCorrected"])
           in program.decode(r.stderr), f"summary line {program.decode(r.stderr)!r}")
     check.equal([entry["replaced"] for entry in data["files"]], [False] * len(data["files"]),
                 "replaced in a new output folder")
@@ -852,6 +898,10 @@ def case_exit_status(program, scratch, check):
         else:
             corners = 0
         check.equal(s["pointsNotCorrected"], not_corrected, f"{name}: points not corrected")
+        check.equal(s["cornersNotCorrected"], corners, f"{name}: corners not corrected")
+        check.equal([f["cornersNotCorrected"] for f in data["files"]],
+                    [corners] * len(data["files"]) if corners else [0] * len(data["files"]),
+                    f"{name}: corners not corrected per file")
         stderr = program.decode(r.stderr)
         check(summary_line(s["corrected"], s["refused"], s["failed"], not_corrected, corners)
               in stderr, f"{name}: summary line {stderr!r}")
@@ -1165,7 +1215,7 @@ def main():
     program = Program(options.program, options.emulator)
     cases = [case_sample_run, case_settings_file_and_zone,
              case_settings_file_read_as_the_dialog_reads_it, case_settings_path_spellings,
-             case_usage_errors, case_parameter_load_fails, case_refused_before_the_run,
+             case_usage_errors, case_help_wins, case_parameter_load_fails, case_refused_before_the_run,
              case_records_out_of_step, case_report_json, case_report_html,
              case_report_cannot_be_written, case_dry_run, case_exit_status,
              case_jobs_1_and_4_agree]

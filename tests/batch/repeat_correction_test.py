@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """DM files as they live: sheets on the zone axes corrected again and again, files without a
-usable zone, long modification histories; all through ostrand-batch.
+usable zone or without a header record, long modification histories, an earlier correction in
+an older history block, files that end inside an element; all through ostrand-batch.
 
     repeat_correction_test.py --program PATH [--emulator WINE_RUN] [--exact EXACT] [--case NAME]
     repeat_correction_test.py --program PATH --emulator WINE_RUN --compare-with NATIVE_PATH
@@ -45,6 +46,9 @@ NO_INDEX = "インデックスファイル なし"
 INDEX_ZONE = "インデックスファイル {}  から\u3000{} 系\u3000と判定"
 ZONE_UNKNOWN = "「系」情報不明のため、補正できません"
 BAD_MODIFICATION_COUNT = "修正回数が不正なため、補正できません"
+NO_HEADER = "ヘッダーレコードがないため、補正できません"
+SAME_PARAMETERS = "同一パラメーターよる補正履歴があります、これ以上補正できません"
+TRUNCATED = "ファイルが途中で終わっているため、補正できません"
 
 ZONE = 9
 ZONE_ORIGIN = (36.0, 139.0 + 50.0 / 60.0)  # latitude, longitude of zone 9 (degrees)
@@ -312,9 +316,10 @@ def plain_sheet(sheet_field="09JE90", count=0, histories=None):
 
 
 def case_no_usable_zone(program, scratch, check):
-    """A file without a header record and no zone of the run, a file whose sheet number gives no
-    zone under an index zone of 45: refused, no output. With a fallback zone, the file without a
-    header is corrected as a file whose header gives no zone (its first record copied)."""
+    """A file without a header record ("X" where the "M" was): refused with its own message and
+    no output, whatever zone the run has (none, an index zone of 45, the fallback zone 9), the
+    other files of the run as without it. A file whose sheet number gives no zone under an index
+    zone of 45: refused, no output; with the fallback zone 9 corrected."""
     named = dm_records(plain_sheet())
     unnamed = dm_records(plain_sheet("LD35"))
     headless = [b"X" + named[0][1:]] + named[1:]
@@ -346,17 +351,23 @@ def case_no_usable_zone(program, scratch, check):
         return r, log_lines(check, program, r.stdout), program.log_path(folder), \
             program.log_path(output), outputs
 
+    # The outputs of the other files alone, for comparison.
+    _, _, _, _, alone = run({"b_named.dm": named})
+    _, _, _, _, alone_unnamed = run({"c_unnamed.dm": unnamed}, zone=ZONE)
+
     r, lines, inp, out, outputs = run({"a_headless.dm": headless, "b_named.dm": named})
     check.equal(r.returncode, 4, "no zone of the run: exit status")
-    check.equal(lines, [NO_INDEX, f"{inp}a_headless.dm から {out}a_headless.dm", ZONE_UNKNOWN,
+    check.equal(lines, [NO_INDEX, f"{inp}a_headless.dm から {out}a_headless.dm", NO_HEADER,
                         f"{inp}b_named.dm から {out}b_named.dm"], "no zone of the run: log")
     check.equal(sorted(outputs), ["b_named.dm"], "no zone of the run: outputs")
+    check(outputs.get("b_named.dm") == alone.get("b_named.dm"),
+          "no zone of the run: the other file is corrected otherwise than alone")
 
     r, lines, inp, out, outputs = run({"a_headless.dm": headless, "b_named.dm": named,
                                        "c_unnamed.dm": unnamed}, index=b"I 45 INDEX")
     check.equal(r.returncode, 4, "index zone 45: exit status")
     check.equal(lines, [INDEX_ZONE.format(inp + "zone.dmi", 45),
-                        f"{inp}a_headless.dm から {out}a_headless.dm", ZONE_UNKNOWN,
+                        f"{inp}a_headless.dm から {out}a_headless.dm", NO_HEADER,
                         f"{inp}b_named.dm から {out}b_named.dm",
                         f"{inp}c_unnamed.dm から {out}c_unnamed.dm", ZONE_UNKNOWN],
                 "index zone 45: log")
@@ -364,15 +375,142 @@ def case_no_usable_zone(program, scratch, check):
 
     r, lines, inp, out, outputs = run({"a_headless.dm": headless, "c_unnamed.dm": unnamed},
                                       zone=ZONE)
-    check.equal(r.returncode, 0, "fallback zone 9: exit status")
-    check.equal(lines, [NO_INDEX, f"{inp}a_headless.dm から {out}a_headless.dm",
+    check.equal(r.returncode, 4, "fallback zone 9: exit status")
+    check.equal(lines, [NO_INDEX, f"{inp}a_headless.dm から {out}a_headless.dm", NO_HEADER,
                         f"{inp}c_unnamed.dm から {out}c_unnamed.dm"], "fallback zone 9: log")
-    headless_out = outputs.get("a_headless.dm", b"")
-    unnamed_out = outputs.get("c_unnamed.dm", b"")
-    check(headless_out[:86] == headless[0], "fallback zone 9: the first record was changed")
-    check(headless_out[86:] == unnamed_out[86:] and len(headless_out) > 86,
-          "fallback zone 9: the file without a header is corrected otherwise than the file "
-          "with a header that gives no zone")
+    check.equal(sorted(outputs), ["c_unnamed.dm"], "fallback zone 9: outputs")
+    check(outputs.get("c_unnamed.dm") == alone_unnamed.get("c_unnamed.dm"),
+          "fallback zone 9: the other file is corrected otherwise than alone")
+    stderr = program.decode(r.stderr)
+    check("補正 1、補正不可 1、失敗 0" in stderr, f"fallback zone 9: summary line {stderr!r}")
+
+
+def run_folder(program, check, scratch, files, grid):
+    """Writes `files` (name: bytes) into a fresh input folder and corrects it with `grid`;
+    returns the result, the log lines, the input and output folders as the log names them, and
+    the outputs (name: bytes)."""
+    folder, output = os.path.join(scratch, "in"), os.path.join(scratch, "out")
+    os.makedirs(folder)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    parameters = os.path.join(scratch, "grid.par")
+    write_grid(parameters, grid)
+    r = program.run(["--in", program.arg_path(folder), "--out", program.arg_path(output),
+                     "--par", program.arg_path(parameters), "--year", str(YEAR), "--month",
+                     str(MONTH), "--quiet"])
+    outputs = {}
+    if os.path.isdir(output):
+        for n in os.listdir(output):
+            with open(os.path.join(output, n), "rb") as f:
+                outputs[n] = f.read()
+    return r, log_lines(check, program, r.stdout), program.log_path(folder), \
+        program.log_path(output), outputs
+
+
+def case_same_identifier_in_an_older_block(program, scratch, check):
+    """Three history blocks whose latest one (an edit by another program after a correction) has
+    no correction entries: the grid's identifier (21) in block 0 or block 1 refuses the file;
+    04 there does not, and the new history record lists the latest block's entries only; an
+    entry beyond its block's own correction count is no entry."""
+    edit = dm_sample.History(24, 2, entries=[])
+
+    def sheet(block0, block1, latest=edit):
+        dm = dm_sample.DmFile("09JE90", dm_sample.sheet_box("09JE90"), unit=1,
+                              histories=[block0, block1, latest])
+        dm_sample.fill_body(dm, 5)
+        return b"".join(r.bytes() for r in dm.records())
+
+    identifier = FIRST_GRID[0]
+    files = {
+        "a_in_block0.dm": sheet(dm_sample.History(18, 1, entries=[1, identifier]),
+                                dm_sample.History(20, 6, entries=[], continuations=["継続"])),
+        "b_in_block1.dm": sheet(dm_sample.History(18, 1, datum=None),
+                                dm_sample.History(20, 6, entries=[identifier, 2])),
+        "c_other_in_block0.dm": sheet(dm_sample.History(18, 1, entries=[4]),
+                                      dm_sample.History(20, 6, entries=[1, 4])),
+        "d_beyond_its_count.dm": sheet(dm_sample.History(18, 1, entries=[1, identifier], count=1),
+                                       dm_sample.History(20, 6, entries=[identifier], count=0)),
+        "e_latest_with_entries.dm": sheet(dm_sample.History(18, 1, entries=[4]), edit,
+                                          dm_sample.History(24, 2, entries=[3, None, 6], count=3)),
+    }
+    r, lines, inp, out, outputs = run_folder(program, check, scratch, files, FIRST_GRID)
+    check.equal(r.returncode, 4, "exit status")
+    expected = [NO_INDEX]
+    for name in utf16_order(files):
+        expected.append(f"{inp}{name} から {out}{name}")
+        if name in ("a_in_block0.dm", "b_in_block1.dm"):
+            expected.append(SAME_PARAMETERS)
+    check.equal(lines, expected, "log lines")
+    check.equal(sorted(outputs), ["c_other_in_block0.dm", "d_beyond_its_count.dm",
+                                  "e_latest_with_entries.dm"], "outputs")
+    entries = {"c_other_in_block0.dm": b"121", "d_beyond_its_count.dm": b"121",
+               "e_latest_with_entries.dm": b"3030621"}
+    for name, expected_entries in entries.items():
+        path = os.path.join(scratch, "out", name)
+        if not os.path.exists(path):
+            continue
+        before, after = read_sheet(os.path.join(scratch, "in", name)), read_sheet(path)
+        check.equal(after.count, 3, f"{name}: modification count")
+        check(after.blocks[:-1] == before.blocks, f"{name}: the history blocks were changed")
+        new = after.blocks[-1][0]
+        check.equal(new[73:73 + len(expected_entries)], expected_entries,
+                    f"{name}: correction entries of the new history record")
+        check.equal(new[73 + len(expected_entries):84].strip(), b"", f"{name}: more entries")
+
+    # The outputs, corrected again with the same grid: refused by the entry of the new block.
+    again = os.path.join(scratch, "again")
+    os.makedirs(again)
+    r2, lines2, _, _, outputs2 = run_folder(program, check, again, outputs, FIRST_GRID)
+    check.equal(r2.returncode, 4, "second run: exit status")
+    check.equal(outputs2, {}, "second run: outputs")
+    check.equal(lines2.count(SAME_PARAMETERS), len(outputs), "second run: refusals")
+
+
+def case_file_ends_inside_an_element(program, scratch, check):
+    """An element that announces 9 999 coordinate records in a file that ends two records later,
+    and one whose last coordinate record is missing: refused as files that end early, no output.
+    The last element complete with a short final record (no line end, or cut after its last
+    point): corrected as today, the copy as long as the input and plus the new history block.
+    The other files of the run are corrected as alone."""
+    dm = plain_sheet()
+    whole = b"".join(dm_records(dm))
+    element = dm_sample.Record("E").put(1, "12201").put(20, "2")
+    element.put_int(27, 4, 9999).put_int(31, 4, 9999)
+    points = dm_sample.Record().put_int(0, 7, 1000).put_int(7, 7, 2000)
+    cut = whole + element.bytes() + points.bytes() + points.bytes()
+
+    last = dm_sample.DmFile("09JE90", dm_sample.sheet_box("09JE90"), unit=1,
+                            histories=[dm_sample.History(20, 4, entries=[1])])
+    dm_sample.fill_body(last, 3)
+    last.add_element(2, [(1000, 2000), (1100, 2100), (1200, 2200), (1300, 2300), (1400, 2400),
+                         (1500, 2500), (1600, 2600)], code="2201")
+    complete = b"".join(dm_records(last))
+    # The last record holds the 7th point in its columns 0 to 13: cut after them.
+    no_line_end = complete[:-2]
+    short_last = complete[:-86] + complete[-86:-86 + 14]
+    missing_last = complete[:-86]
+    files = {"a_whole.dm": whole, "b_9999_records.dm": cut, "c_complete.dm": complete,
+             "d_no_line_end.dm": no_line_end, "e_short_last_record.dm": short_last,
+             "f_last_record_missing.dm": missing_last}
+    r, lines, inp, out, outputs = run_folder(program, check, scratch, files, FIRST_GRID)
+    check.equal(r.returncode, 4, "exit status")
+    expected = [NO_INDEX]
+    for name in utf16_order(files):
+        expected.append(f"{inp}{name} から {out}{name}")
+        if name in ("b_9999_records.dm", "f_last_record_missing.dm"):
+            expected.append(TRUNCATED)
+    check.equal(lines, expected, "log lines")
+    check.equal(sorted(outputs), ["a_whole.dm", "c_complete.dm", "d_no_line_end.dm",
+                                  "e_short_last_record.dm"], "outputs")
+    corrected = outputs.get("c_complete.dm", b"")
+    check.equal(len(corrected), len(complete) + 2 * 86, "the complete file's copy")
+    check(outputs.get("d_no_line_end.dm") == corrected[:-2],
+          "the file without its last line end is corrected otherwise than the complete one")
+    check(outputs.get("e_short_last_record.dm") == corrected[:-86] + corrected[-86:-86 + 14],
+          "the file with a short last record is corrected otherwise than the complete one")
+    stderr = program.decode(r.stderr)
+    check("補正 4、補正不可 2、失敗 0" in stderr, f"summary line {stderr!r}")
 
 
 def case_long_histories(program, scratch, check):
@@ -475,7 +613,8 @@ def main():
     def case_repeat_correction_on_axes_(p, s, c):
         case_repeat_correction_on_axes(p, s, c, exact=options.exact)
     case_repeat_correction_on_axes_.__name__ = "case_repeat_correction_on_axes"
-    cases = [case_repeat_correction_on_axes_, case_no_usable_zone, case_long_histories]
+    cases = [case_repeat_correction_on_axes_, case_no_usable_zone, case_long_histories,
+             case_same_identifier_in_an_older_block, case_file_ends_inside_an_element]
     if options.compare_with:
         cases = native_comparison_cases(options.compare_with, case_native_and_windows_agree)
         if cases is None:

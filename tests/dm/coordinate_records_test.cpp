@@ -40,7 +40,7 @@ class BodyTest : public ::testing::Test {
 
   // Runs copyElement on the first record of `file` (the element) and the records after it.
   std::string copy(const std::string& file, long long* position = nullptr,
-                   bool* succeeded = nullptr) {
+                   ElementCopy* result = nullptr) {
     testsupport::writeBytes(folder.path() / "body.dm", file);
     RecordReader reader;
     EXPECT_TRUE(reader.open(folder.wide(L"body.dm")));
@@ -50,8 +50,8 @@ class BodyTest : public ::testing::Test {
     dmtest::TestWriter writer;
     writer.failAfterBytes = failAfterBytes;
     BodyCorrector body(points, log, frame);
-    const bool ok = body.copyElement(element, reader, writer);
-    if (succeeded != nullptr) *succeeded = ok;
+    const ElementCopy ended = body.copyElement(element, reader, writer);
+    if (result != nullptr) *result = ended;
     if (position != nullptr) *position = reader.position();
     return writer.bytes;
   }
@@ -144,25 +144,58 @@ TEST_F(BodyTest, otherKindsCopyTheirRecordsUnchanged) {
 }
 
 TEST_F(BodyTest, shortRecordsAtTheEndOfInput) {
-  // An element cut short: written as read, no coordinate record looked for.
+  // An element record cut before its count of coordinate records (columns 31 to 34) announces
+  // none: written as read, no coordinate record looked for, the element complete.
   const std::string element = DmFile().add(dmtest::elementRecord(2, 2, 1, 1000, 2000)).bytes();
-  EXPECT_EQ(copy(element.substr(0, 30)), element.substr(0, 30));
-  EXPECT_EQ(copy(element.substr(0, 40)), element.substr(0, 40));  // own point incomplete
+  ElementCopy result = ElementCopy::WriteFailed;
+  EXPECT_EQ(copy(element.substr(0, 30), nullptr, &result), element.substr(0, 30));
+  EXPECT_EQ(result, ElementCopy::Copied);
+  // Cut after it (own point incomplete): its one coordinate record is missing.
+  EXPECT_EQ(copy(element.substr(0, 40), nullptr, &result), element.substr(0, 40));
+  EXPECT_EQ(result, ElementCopy::EndedEarly);
 
-  // A coordinate record without its line end is corrected and written without one.
+  // A coordinate record without its line end is corrected and written without one; as the
+  // element's last record it completes the element.
   Line record = dmtest::kind2Record({{1000, 2000}, {1100, 2100}});
   record.text(0, "1000   ");
   Line recordOut = record;
   recordOut.text(0, "   1000");
-  EXPECT_EQ(copy(element + record.fields()), element + recordOut.fields());
+  EXPECT_EQ(copy(element + record.fields(), nullptr, &result), element + recordOut.fields());
+  EXPECT_EQ(result, ElementCopy::Copied);
 
   // A record that ends inside its second point: the first is corrected, the rest kept as read.
-  EXPECT_EQ(copy(element + record.fields().substr(0, 20)),
+  EXPECT_EQ(copy(element + record.fields().substr(0, 20), nullptr, &result),
             element + recordOut.fields().substr(0, 20));
+  EXPECT_EQ(result, ElementCopy::Copied);
 
-  // Fewer coordinate records than announced: the element ends with the input.
+  // Fewer coordinate records than announced: the file ends inside the element.
   const std::string two = DmFile().add(dmtest::elementRecord(2, 2, 3, 0, 0)).bytes();
-  EXPECT_EQ(copy(two + record.fields() + "\r\n"), two + recordOut.fields() + "\r\n");
+  EXPECT_EQ(copy(two + record.fields() + "\r\n", nullptr, &result),
+            two + recordOut.fields() + "\r\n");
+  EXPECT_EQ(result, ElementCopy::EndedEarly);
+  EXPECT_EQ(copy(two, nullptr, &result), two);
+  EXPECT_EQ(result, ElementCopy::EndedEarly);
+  // The same with a short record where a full one was due: no record follows it.
+  EXPECT_EQ(copy(two + record.fields().substr(0, 20), nullptr, &result),
+            two + recordOut.fields().substr(0, 20));
+  EXPECT_EQ(result, ElementCopy::EndedEarly);
+  // Exactly the announced records, the last one short: complete (the element's two points are
+  // in its first record, the others are copied).
+  EXPECT_EQ(copy(two + record.fields() + "\r\n" + record.fields() + "\r\n" +
+                     record.fields().substr(0, 20), nullptr, &result),
+            two + recordOut.fields() + "\r\n" + record.fields() + "\r\n" +
+                record.fields().substr(0, 20));
+  EXPECT_EQ(result, ElementCopy::Copied);
+}
+
+TEST_F(BodyTest, recordsOutOfStepInsideAnElementAreTheCallersToReport) {
+  // A line that ends early inside the element: the reader is out of step, and the copy stops
+  // without calling it an early end.
+  const std::string two = DmFile().add(dmtest::elementRecord(2, 2, 3, 0, 0)).bytes();
+  const std::string shortLine = dmtest::kind2Record({{1000, 2000}}).fields().substr(0, 50) + "\r\n";
+  ElementCopy result = ElementCopy::EndedEarly;
+  copy(two + shortLine + shortLine + shortLine + shortLine, nullptr, &result);
+  EXPECT_EQ(result, ElementCopy::Copied);
 }
 
 TEST_F(BodyTest, aFailedPointKeepsItsValueRightAligned) {
@@ -217,9 +250,9 @@ TEST_F(BodyTest, aFailedWriteIsReported) {
                         .add(dmtest::elementRecord(2, 6, 1, 0, 0))
                         .add(dmtest::kind2Record({{1000, 2000}}));
   failAfterBytes = 100;
-  bool succeeded = true;
-  copy(in.bytes(), nullptr, &succeeded);
-  EXPECT_FALSE(succeeded);
+  ElementCopy result = ElementCopy::Copied;
+  copy(in.bytes(), nullptr, &result);
+  EXPECT_EQ(result, ElementCopy::WriteFailed);
 }
 
 }  // namespace

@@ -200,11 +200,25 @@ TEST_F(DmFileCorrectorTest, refusals) {
       {"no zone: sheet number zone 00", withHeader(dmtest::headerRecord("00LD35", 0), frame), 5,
        L"「系」情報不明のため、補正できません"},
       {"no header record and no zone of the run", withHeader(notAHeader, frame), 5,
-       L"「系」情報不明のため、補正できません"},
+       L"ヘッダーレコードがないため、補正できません"},
+      {"no header record and a fallback zone of 9", withHeader(notAHeader, frame), 5,
+       L"ヘッダーレコードがないため、補正できません", 9},
       {"no header record and an index zone of 45", withHeader(notAHeader, frame), 5,
-       L"「系」情報不明のため、補正できません", 45},
+       L"ヘッダーレコードがないため、補正できません", 45},
       {"no header record and a zone of -3", withHeader(notAHeader, frame), 5,
-       L"「系」情報不明のため、補正できません", -3},
+       L"ヘッダーレコードがないため、補正できません", -3},
+      {"a lower-case m", "m" + withHeader(dmtest::headerRecord("09LD35", 0), frame).substr(1), 5,
+       L"ヘッダーレコードがないため、補正できません", 9},
+      {"no header record, and ends in its first record", "X" + head.record(0).substr(1, 40), 5,
+       L"ヘッダーレコードがないため、補正できません", 9},
+      {"no header record, and records out of step (checked first)",
+       "X" + head.record(0).substr(1, 50) + "\r\n" + head.bytes().substr(86), 5,
+       L"ヘッダーレコードがないため、補正できません", 9},
+      {"no header record, and no line ends", std::string(500, 'X'), 5,
+       L"ヘッダーレコードがないため、補正できません", 9},
+      {"no header record, and an old history with the same identifier",
+       withHeader(notAHeader, frame), 0, L"ヘッダーレコードがないため、補正できません", 9},
+      {"one byte", "X", 5, L"ヘッダーレコードがないため、補正できません", 9},
       {"datum blank", withHistory(dmtest::historyRecord(98, 4, 0, -1, {})), 5,
        L"世界測地系(測地成果2000)のデータでないため、補正できません"},
       {"datum 0, before the correction count", withHistory(dmtest::historyRecord(98, 4, 0, 0, {"01", "02", "03", "04", "05"})), 5,
@@ -213,6 +227,24 @@ TEST_F(DmFileCorrectorTest, refusals) {
        L"既に5回の補正履歴があります、これ以上補正できません"},
       {"same parameters", withHistory(dmtest::historyRecord(98, 4, 0, 3, {"01", "02", "03", "04"})), 3,
        L"同一パラメーターよる補正履歴があります、これ以上補正できません"},
+      {"an element announcing 9999 records in a file that ends two records later",
+       head.bytes() + DmFile()
+                          .add(dmtest::elementRecord(2, 9999, 9999, 0, 0))
+                          .add(dmtest::kind2Record({{1000, 2000}}))
+                          .add(dmtest::kind2Record({{1000, 2000}}))
+                          .bytes(),
+       5, L"ファイルが途中で終わっているため、補正できません"},
+      {"an element whose last coordinate record is missing",
+       head.bytes() + DmFile()
+                          .add(dmtest::elementRecord(2, 7, 2, 0, 0))
+                          .add(dmtest::kind2Record({{1000, 2000}}))
+                          .add(Line().text(0, "G"))  // read as the element's second record
+                          .bytes()
+                    + DmFile().add(dmtest::elementRecord(3, 5, 2, 0, 0)).bytes().substr(0, 60),
+       5, L"ファイルが途中で終わっているため、補正できません"},
+      {"an element record without line end that announces a record",
+       head.bytes() + DmFile().add(dmtest::elementRecord(2, 1, 1, 0, 0)).bytes().substr(0, 84), 5,
+       L"ファイルが途中で終わっているため、補正できません"},
       {"empty file", "", 5, L"ファイルが途中で終わっているため、補正できません"},
       {"two records", head.record(0) + head.record(1), 5,
        L"ファイルが途中で終わっているため、補正できません"},
@@ -249,7 +281,11 @@ TEST_F(DmFileCorrectorTest, refusals) {
     // The refusal is the only line the file adds to the log, and the outcome's reason.
     EXPECT_EQ(log.text(), std::wstring(c.message) + L"\r\n");
     EXPECT_EQ(outcome.reason, c.message);
-    EXPECT_EQ(outcome.points, 0);
+    // Points of the body read before the file ended inside an element are counted as visited,
+    // as before records out of step.
+    if (std::string(c.name).find("element") == std::string::npos) {
+      EXPECT_EQ(outcome.points, 0);
+    }
     EXPECT_EQ(output(), "an earlier output");
     EXPECT_FALSE(temporaryExists());
   }
@@ -368,8 +404,9 @@ TEST_F(DmFileCorrectorTest, fallbackZoneAndFirstRecordWithoutM) {
   EXPECT_EQ(correct(in.bytes()), FileResult::Corrected);
   EXPECT_EQ(fileZone(), 9);
 
-  // A first record without "M" is copied unchanged; its sheet number and modification count
-  // are not read, and the run's zone is the file's.
+  // A first record without "M" has no modification count: a history block written after its
+  // first one would be read by nobody. The file is refused whatever zone the run gives it, with
+  // no output (an earlier output of its name stays) and no zone in its outcome.
   DmFile noHeader;
   Line first = dmtest::headerRecord("01LD35", 7);
   first.text(0, "X");
@@ -379,22 +416,29 @@ TEST_F(DmFileCorrectorTest, fallbackZoneAndFirstRecordWithoutM) {
       .add(dmtest::historyRecord(98, 4, 0, 3, {}))
       .add(dmtest::organisationRecord("", {}))
       .add(Line().text(0, "G"));
-  EXPECT_EQ(correct(noHeader.bytes()), FileResult::Corrected);
-  EXPECT_EQ(output().substr(0, 86), noHeader.record(0));
-  EXPECT_EQ(fileZone(), 9);
-  EXPECT_EQ(log.text(), L"");
-
-  // Any zone of 1 to 19 will do, also one whose plane the grid does not cover: the corners are
-  // then listed as not corrected, and the file is still corrected.
-  for (int zone : {1, 19}) {
+  writeBytes(folder.path() / "out.dm", "an earlier output");
+  for (int zone : {0, 1, 9, 19}) {
     SCOPED_TRACE(zone);
     fallbackZone = zone;
     log.clear();
-    EXPECT_EQ(correct(noHeader.bytes()), FileResult::Corrected);
-    EXPECT_EQ(output().substr(0, 86), noHeader.record(0));
-    EXPECT_EQ(output().size(), noHeader.bytes().size() + 2 * 86);  // the new history block
-    EXPECT_EQ(fileZone(), zone);
+    EXPECT_EQ(correct(noHeader.bytes()), FileResult::Refused);
+    EXPECT_EQ(log.text(), L"ヘッダーレコードがないため、補正できません\r\n");
+    EXPECT_EQ(outcome.reason, L"ヘッダーレコードがないため、補正できません");
+    EXPECT_EQ(outcome.zone, 0);
+    EXPECT_FALSE(outcome.cornersRead);
+    EXPECT_EQ(output(), "an earlier output");
+    EXPECT_FALSE(temporaryExists());
   }
+
+  // The same file with its "M" is corrected in the zone of its sheet number (zone 1, whose
+  // plane the grid does not cover: the corners are listed as not corrected).
+  std::string withM = noHeader.bytes();
+  withM.replace(0, 86, DmFile().add(dmtest::headerRecord("01LD35", 0)).bytes());
+  fallbackZone = 9;
+  log.clear();
+  EXPECT_EQ(correct(withM), FileResult::Corrected);
+  EXPECT_EQ(fileZone(), 1);
+  EXPECT_EQ(outcome.cornersNotCorrected, 4);
 }
 
 TEST_F(DmFileCorrectorTest, cornersAndTheirFractions) {
@@ -486,8 +530,9 @@ TEST_F(DmFileCorrectorTest, aCornerOutsideTheGridIsWrittenUncorrected) {
 }
 
 TEST_F(DmFileCorrectorTest, historyWithContinuationRecords) {
-  // Two blocks: the older one (datum blank, entry 05) is only copied; the latest one decides.
-  const Line older = dmtest::historyRecord(90, 1, 2, -1, {"05"});
+  // Two blocks: the older one (datum blank, entry 04) is searched for the loaded identifier (5)
+  // and copied; the latest one decides the rest and gives the new record's entries.
+  const Line older = dmtest::historyRecord(90, 1, 2, -1, {"04"});
   const Line olderOrganisation = dmtest::organisationRecord("old", {999, 999});
   const Line latest = dmtest::historyRecord(98, 4, 1, 3, {"03"});
   const Line latestOrganisation = dmtest::organisationRecord("new", {});
@@ -510,6 +555,121 @@ TEST_F(DmFileCorrectorTest, historyWithContinuationRecords) {
   EXPECT_EQ(out.substr(10 * 86, 86), DmFile().add(newHistory("20305")).bytes());
   EXPECT_EQ(out.substr(11 * 86, 86), DmFile().add(newOrganisation()).bytes());
   EXPECT_EQ(out.substr(12 * 86), in.record(10));
+}
+
+// Three history blocks: the oldest and the middle one with entries, the latest (an edit by
+// another program after a correction) with none.
+std::string threeBlocks(const Line& block0, const Line& block1, const Line& block2) {
+  DmFile in;
+  in.add(dmtest::headerRecord("09LD35", 2))
+      .add(dmtest::frameRecord(-1500, -2000, 0, 0, 1))
+      .add(Line().text(0, "record three"))
+      .add(block0)
+      .add(dmtest::organisationRecord("block 0", {}))
+      .add(block1)
+      .add(dmtest::organisationRecord("block 1", {}))
+      .add(Line().text(0, "continuation of block 1"))
+      .add(block2)
+      .add(dmtest::organisationRecord("block 2", {}))
+      .add(Line().text(0, "G"));
+  return in.bytes();
+}
+
+TEST_F(DmFileCorrectorTest, theSameIdentifierInAnOlderHistoryBlockRefuses) {
+  ASSERT_TRUE(dmtest::loadTestParameters(model, folder, 3));
+  const Line edit = dmtest::historyRecord(99, 1, 0, 3, {});
+  const Line edit1 = dmtest::historyRecord(97, 1, 1, 3, {});
+  const struct {
+    const char* name;
+    std::string input;
+  } refused[] = {
+      {"3 in block 0", threeBlocks(dmtest::historyRecord(95, 1, 0, 3, {"01", "03"}), edit1, edit)},
+      {"3 in block 1", threeBlocks(dmtest::historyRecord(95, 1, 0, 0, {}),
+                                   dmtest::historyRecord(97, 1, 1, 3, {"02", "03"}), edit)},
+      {"3 in a block of datum 0", threeBlocks(dmtest::historyRecord(95, 1, 0, 0, {"03"}), edit1, edit)},
+      {"3 as the fifth entry of block 0",
+       threeBlocks(dmtest::historyRecord(95, 1, 0, 3, {"01", "02", "04", "05", "03"}), edit1, edit)},
+      {"3 in the latest block", threeBlocks(edit, edit1, dmtest::historyRecord(99, 1, 0, 3, {"03"}))},
+  };
+  writeBytes(folder.path() / "out.dm", "an earlier output");
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    EXPECT_EQ(correct(c.input), FileResult::Refused);
+    EXPECT_EQ(log.text(), L"同一パラメーターよる補正履歴があります、これ以上補正できません\r\n");
+    EXPECT_EQ(output(), "an earlier output");
+    EXPECT_FALSE(temporaryExists());
+  }
+
+  // The latest block's own checks come first, as before.
+  {
+    log.clear();
+    const std::string input =
+        threeBlocks(dmtest::historyRecord(95, 1, 0, 3, {"03"}), edit1,
+                    dmtest::historyRecord(99, 1, 0, 3, {"01", "02", "04", "05", "06"}));
+    EXPECT_EQ(correct(input), FileResult::Refused);
+    EXPECT_EQ(log.text(), L"既に5回の補正履歴があります、これ以上補正できません\r\n");
+  }
+
+  // An entry beyond its block's own correction count is no entry: block 0 counts 1 entry (01)
+  // and holds 03 after it; block 1 counts none and holds 03. Corrected.
+  {
+    Line block0 = dmtest::historyRecord(95, 1, 0, 3, {"01"});
+    block0.text(76, "03");
+    Line block1 = dmtest::historyRecord(97, 1, 1, 3, {});
+    block1.text(74, "03");
+    log.clear();
+    const std::string input = threeBlocks(block0, block1, edit);
+    ASSERT_EQ(correct(input), FileResult::Corrected);
+    EXPECT_EQ(log.text(), L"");
+  }
+
+  // 04 in an older block, 3 loaded: corrected; the new history record lists the latest block's
+  // entries (none) and 03 only.
+  {
+    log.clear();
+    const std::string input =
+        threeBlocks(dmtest::historyRecord(95, 1, 0, 3, {"04"}),
+                    dmtest::historyRecord(97, 1, 1, 3, {"01", "04"}), edit);
+    ASSERT_EQ(correct(input), FileResult::Corrected);
+    const std::string out = output();
+    EXPECT_EQ(out.substr(0, 86), DmFile().add(dmtest::headerRecord("09LD35", 3)).bytes());
+    EXPECT_EQ(out.substr(86 * 2, 86 * 8), input.substr(86 * 2, 86 * 8));
+    EXPECT_EQ(out.substr(10 * 86, 86), DmFile().add(newHistory("103")).bytes());
+    EXPECT_EQ(out.substr(12 * 86), input.substr(10 * 86));
+  }
+
+  // The same with a latest block of its own entries: those, then 03.
+  {
+    const std::string input =
+        threeBlocks(dmtest::historyRecord(95, 1, 0, 3, {"04"}), edit1,
+                    dmtest::historyRecord(99, 1, 0, 3, {"02", "  ", "06"}));
+    ASSERT_EQ(correct(input), FileResult::Corrected);
+    EXPECT_EQ(output().substr(10 * 86, 86), DmFile().add(newHistory("3020603")).bytes());
+  }
+}
+
+TEST_F(DmFileCorrectorTest, identifiers0And100OrMoreInOlderBlocks) {
+  // Identifier 0 never matches, also 00 in an older block; 123 is recorded as 12 and does not
+  // match an older 12 (nor would any identifier of 100 or more match a two-digit entry).
+  const Line edit = dmtest::historyRecord(99, 1, 0, 3, {});
+  const Line edit1 = dmtest::historyRecord(97, 1, 1, 3, {});
+  const struct {
+    int parameterId;
+    const char* older;
+    std::string expected;  // columns 73 to 83 of the new history record
+  } cases[] = {
+      {0, "00", "100        "},
+      {123, "12", "112        "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameterId);
+    ASSERT_TRUE(dmtest::loadTestParameters(model, folder, c.parameterId));
+    const std::string input =
+        threeBlocks(dmtest::historyRecord(95, 1, 0, 3, {c.older}), edit1, edit);
+    ASSERT_EQ(correct(input), FileResult::Corrected);
+    EXPECT_EQ(output().substr(10 * 86 + 73, 11), c.expected);
+  }
 }
 
 TEST_F(DmFileCorrectorTest, anyModificationCountBelow99) {
@@ -598,6 +758,34 @@ TEST_F(DmFileCorrectorTest, jisFileGetsFullWidthJisText) {
   EXPECT_EQ(out.substr(6 * 86, 40), "\x42\x2C\x25\x3D\x25\x2F" + std::string(34, ' '));
 }
 
+// The manual (2.1): a character that code page 932 lacks becomes a look-alike where Windows has
+// one (é -> e, ¥ -> 0x5C, « -> ≪), else "?" per UTF-16 unit (an emoji "??"); in a JIS file the
+// replacements are written full width like every half-width character. Both builds alike.
+TEST_F(DmFileCorrectorTest, charactersTheCodePageLacksAreReplacedAsTheManualSays) {
+  settings.adviceNumber = L"café\U0001F600한¥«";
+  settings.organisation = L"Ü";
+  DmFile in;
+  in.add(dmtest::headerRecord("09LD35", 0))
+      .add(dmtest::frameRecord(-1500, -2000, 0, 0, 1))
+      .add(Line())
+      .add(dmtest::historyRecord(98, 4, 0, 3, {}))
+      .add(dmtest::organisationRecord("", {}));
+  ASSERT_EQ(correct(in.bytes()), FileResult::Corrected);
+  std::string out = output();
+  EXPECT_EQ(out.substr(5 * 86 + 40, 30), "cafe???\\\x81\xE1" + std::string(20, ' '));
+  EXPECT_EQ(out.substr(6 * 86, 40), "U" + std::string(39, ' '));
+
+  std::string jis = in.bytes();
+  jis.replace(0, 86, DmFile().add(dmtest::headerRecord("09LD35", 0).text(10, "AB")).bytes());
+  ASSERT_EQ(correct(jis), FileResult::Corrected);
+  out = output();
+  // ｃａｆｅ？？？＼≪ (≪ is JIS 0x2263), then blanks.
+  EXPECT_EQ(out.substr(5 * 86 + 40, 30),
+            "\x23\x63\x23\x61\x23\x66\x23\x65\x21\x29\x21\x29\x21\x29\x21\x40\x22\x63" +
+                std::string(12, ' '));
+  EXPECT_EQ(out.substr(6 * 86, 40), "\x23\x55" + std::string(38, ' '));
+}
+
 TEST_F(DmFileCorrectorTest, shortFinalRecordsAreWrittenAsRead) {
   // The end of the file: a short final record is no record out of step.
   const std::string head = dmtest::standardHead().bytes();
@@ -616,7 +804,13 @@ TEST_F(DmFileCorrectorTest, shortFinalRecordsAreWrittenAsRead) {
   } cases[] = {
       {"DOS end-of-file byte", head, g + "\x1A"},
       {"last line end missing", head, g + g.substr(0, 84)},
-      {"an element cut short", head, g + DmFile().add(dmtest::elementRecord(2, 6, 1, 0, 0)).bytes().substr(0, 33)},
+      {"an element cut before its count of records", head, g + DmFile().add(dmtest::elementRecord(2, 6, 1, 0, 0)).bytes().substr(0, 33)},
+      {"the last element complete with a short final record", head,
+       g + DmFile().add(dmtest::elementRecord(2, 7, 2, 0, 0)).add(dmtest::kind2Record({{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}})).bytes() +
+           dmtest::kind2Record({{1000, 2000}}).fields().substr(0, 14)},
+      {"the last element complete with its final line end missing", head,
+       g + DmFile().add(dmtest::elementRecord(2, 1, 1, 0, 0)).bytes() +
+           dmtest::kind2Record({{1000, 2000}}).fields()},
       {"a short last line with its line end", head, g + g.substr(0, 50) + "\r\n"},
       {"LF records, last line end missing", lfHead.bytes(), lfG + lfG.substr(0, 84)},
       {"LF records, a short last line", lfHead.bytes(), lfG + lfG.substr(0, 20) + "\n"},

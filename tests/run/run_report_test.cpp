@@ -40,6 +40,7 @@ RunSummary summary() {
   corrected.points = 4;
   corrected.pointsCorrected = 3;
   corrected.pointsNotCorrected = 1;
+  corrected.cornersNotCorrected = 2;
   corrected.cornersRead = true;
   corrected.corners[0] = {-2000.4, -1500.25, 0.0};
   corrected.corners[1] = {-2000.4, -1200.0, 0.0};
@@ -76,7 +77,7 @@ TEST(run_report, json_text) {
       "  \"fallbackZone\": 9,\n"
       "  \"cancelled\": false,\n"
       "  \"summary\": {\"corrected\": 1, \"refused\": 1, \"failed\": 0, \"points\": 4, "
-      "\"pointsCorrected\": 3, \"pointsNotCorrected\": 1},\n"
+      "\"pointsCorrected\": 3, \"pointsNotCorrected\": 1, \"cornersNotCorrected\": 2},\n"
       "  \"files\": [\n"
       "    {\n"
       "      \"input\": \"C:\\\\in\\\\a&b.dm\",\n"
@@ -89,6 +90,7 @@ TEST(run_report, json_text) {
       "      \"points\": 4,\n"
       "      \"pointsCorrected\": 3,\n"
       "      \"pointsNotCorrected\": 1,\n"
+      "      \"cornersNotCorrected\": 2,\n"
       "      \"corner0\": {\"before\": [-1500.250, -2000.400], \"after\": [-1469.400, -2012.500]},\n"
       "      \"shift\": {\"meanX\": 30.8000, \"meanY\": -12.2500, \"maxMetres\": 33.3123}\n"
       "    },\n"
@@ -105,6 +107,7 @@ TEST(run_report, json_text) {
       "      \"points\": 0,\n"
       "      \"pointsCorrected\": 0,\n"
       "      \"pointsNotCorrected\": 0,\n"
+      "      \"cornersNotCorrected\": 0,\n"
       "      \"corner0\": null,\n"
       "      \"shift\": null\n"
       "    },\n"
@@ -119,6 +122,7 @@ TEST(run_report, json_text) {
       "      \"points\": 0,\n"
       "      \"pointsCorrected\": 0,\n"
       "      \"pointsNotCorrected\": 0,\n"
+      "      \"cornersNotCorrected\": 0,\n"
       "      \"corner0\": null,\n"
       "      \"shift\": null\n"
       "    }\n"
