@@ -23,9 +23,7 @@ void BatchHost::showMessage(const std::wstring& text) {
 bool BatchHost::askYesNo(const std::wstring&) { return false; }
 
 std::unique_ptr<Progress> BatchHost::createProgress() {
-  RunDriver* driver = driver_;
-  return std::make_unique<ConsoleProgress>(
-      state_, [driver] { if (driver != nullptr) driver->confirmCancel(); }, showProgress_);
+  return std::make_unique<ConsoleProgress>(state_, showProgress_);
 }
 
 void BatchHost::openRunLog(const std::wstring&) {}

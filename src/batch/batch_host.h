@@ -16,9 +16,6 @@ class BatchHost : public RunHost {
   // `showProgress`: draw the bar (stderr is a terminal and the front end is not quiet).
   BatchHost(const JobSettings& assembled, RunState& state, bool showProgress);
 
-  // The run whose confirmCancel a Ctrl-C calls; set before the run starts.
-  void setDriver(RunDriver* driver) { driver_ = driver; }
-
   // True once the run has shown a refusal (a message box in the dialog).
   bool refused() const { return refused_; }
 
@@ -40,6 +37,5 @@ class BatchHost : public RunHost {
   JobSettings assembled_;
   RunState& state_;
   bool showProgress_;
-  RunDriver* driver_ = nullptr;
   bool refused_ = false;
 };

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "common/text_format.h"
-#include "run/run_report.h"
+#include "report/run_report.h"
 #include "run/summary_line.h"
 
 namespace {

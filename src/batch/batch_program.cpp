@@ -13,7 +13,7 @@
 #include "run/dialog_settings.h"
 #include "run/local_date.h"
 #include "run/run_driver.h"
-#include "run/run_report.h"
+#include "report/run_report.h"
 #include "run/settings_file.h"
 
 namespace {
@@ -88,10 +88,13 @@ int runBatchProgram(const std::vector<std::wstring>& args) {
   BatchHost host(assembled, job->state, showProgress);
   RunDriver driver(job->settings, job->state, job->log, job->modelForRun, job->correctors, host);
   driver.setWorkerCount(options.jobs.value_or(0));
-  host.setDriver(&driver);
   driver.setDryRun(options.dryRun);
   job->correctors.setDryRun(options.dryRun);
-  driver.startRun();
+  {
+    // Ctrl-C is the dialog's Yes to "処理を中止しますか？", already given.
+    InterruptAction cancelOnCtrlC([&driver] { driver.requestCancel(); });
+    driver.startRun();
+  }
 
   const RunSummary& summary = driver.summary();
   if (host.refused() || !summary.started) return kExitRefused;  // the refusal is on stderr; no log

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "batch/console.h"
-#include "batch/interrupt.h"
 
 namespace {
 
@@ -39,15 +38,13 @@ std::wstring fitToColumns(const std::wstring& text, int columns) {
   return L"..." + tail;
 }
 
-ConsoleProgress::ConsoleProgress(RunState& state, std::function<void()> confirmCancel,
-                                 bool showBar)
-    : state_(state), confirmCancel_(std::move(confirmCancel)), showBar_(showBar) {}
+ConsoleProgress::ConsoleProgress(RunState& state, bool showBar)
+    : state_(state), showBar_(showBar) {}
 
 ConsoleProgress::~ConsoleProgress() { clear(); }
 
 int ConsoleProgress::Begin() {
   state_.cancelRequested = 0;
-  cancelConfirmed_ = false;
   return 1;
 }
 
@@ -57,7 +54,7 @@ int ConsoleProgress::SetRatio(double ratio) {
     percent_ = percent;
     draw();
   }
-  return report();
+  return state_.cancelRequested;
 }
 
 int ConsoleProgress::SetPosition(std::int64_t done, std::int64_t total) {
@@ -68,16 +65,6 @@ int ConsoleProgress::SetPosition(std::int64_t done, std::int64_t total) {
 void ConsoleProgress::SetText(const std::wstring& text) {
   text_ = text;
   draw();
-  report();
-}
-
-// Ctrl-C counts as the dialog's Yes to "stop the processing?", given at this report.
-int ConsoleProgress::report() {
-  if (interruptRequested() && !cancelConfirmed_) {
-    cancelConfirmed_ = true;
-    if (state_.cancelRequested == 0) confirmCancel_();
-  }
-  return state_.cancelRequested;
 }
 
 void ConsoleProgress::draw() {

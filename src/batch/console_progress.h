@@ -1,10 +1,9 @@
 // The progress object of the batch front end: a one-line bar on stderr when stderr is a terminal
-// (nothing otherwise, and nothing when the front end is quiet), and Ctrl-C turned into a confirmed
-// cancel at the next progress report.
+// (nothing otherwise, and nothing when the front end is quiet). Ctrl-C does not pass through it:
+// the program hands it to the run directly (RunDriver::requestCancel), which wakes the run.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "run/job_settings.h"
@@ -12,26 +11,23 @@
 
 class ConsoleProgress : public Progress {
  public:
-  // `confirmCancel` is called once, at the first report after Ctrl-C (the run's confirmCancel:
-  // sets cancelRequested and logs the cancel line). Every report returns the run's cancel flag
-  // from `state`.
-  ConsoleProgress(RunState& state, std::function<void()> confirmCancel, bool showBar);
+  // Every report returns the run's cancel flag from `state`.
+  ConsoleProgress(RunState& state, bool showBar);
   ~ConsoleProgress() override;  // clears the bar's line
 
   int Begin() override;
   int SetRatio(double ratio) override;
   int SetPosition(std::int64_t done, std::int64_t total) override;
   void SetText(const std::wstring& text) override;
+  // The run's thread waits for its files without a tick: the bar moves as each file is placed.
+  int refreshMilliseconds() const override { return 0; }
 
  private:
-  int report();
   void draw();
   void clear();
 
   RunState& state_;
-  std::function<void()> confirmCancel_;
   bool showBar_;
-  bool cancelConfirmed_ = false;
   std::wstring text_;
   int percent_ = 0;
   int drawnColumns_ = 0;  // columns of the line on screen, 0 when none is drawn

@@ -14,6 +14,23 @@
 
 namespace {
 
+// Deletes the temporary file of a correction that ends by an exception (an allocation failure,
+// say): the run fails that file and goes on, and nobody else knows the name.
+class TemporaryFileOnUnwind {
+ public:
+  explicit TemporaryFileOnUnwind(const std::wstring& path) : path_(path) {}
+  ~TemporaryFileOnUnwind() {
+    if (armed_ && !path_.empty()) platform::deleteFile(path_);
+  }
+  void release() { armed_ = false; }
+  TemporaryFileOnUnwind(const TemporaryFileOnUnwind&) = delete;
+  TemporaryFileOnUnwind& operator=(const TemporaryFileOnUnwind&) = delete;
+
+ private:
+  const std::wstring& path_;
+  bool armed_ = true;
+};
+
 // The modification count is a two-column field: the count written back, one more than the
 // count read, must fit it. The file holds as many history blocks as the count plus 1.
 constexpr int kMaxModificationCount = 98;
@@ -455,6 +472,7 @@ FileResult DmFileCorrector::correctDmFile(const FileTask& task, FileLog& log, Pr
   if (!input.prepare()) return fail(L"%s 読み出し失敗", inputPath);
   // A dry run's copy goes nowhere: no temporary file is created, so none is renamed or deleted.
   std::wstring temporaryPath;
+  TemporaryFileOnUnwind unwindGuard(temporaryPath);  // before the writer: deletes after it closes
   std::unique_ptr<RecordWriter> output = dryRun_ ? std::make_unique<DiscardingRecordWriter>()
                                                  : createTemporaryFile(outputPath, temporaryPath);
   if (!output) return fail(L"%s 書き込みOpen失敗", outputPath);
@@ -465,7 +483,7 @@ FileResult DmFileCorrector::correctDmFile(const FileTask& task, FileLog& log, Pr
   const bool readFailed = input.failed();
   input.close();
   // The data goes to the system here; on the disk and under the output name is the caller's
-  // next step (a run's committer), off the path of the correction.
+  // next step (the run flushes and renames it in file order), off the path of the correction.
   const bool closed = output->close();
   output.reset();
 
@@ -486,5 +504,6 @@ FileResult DmFileCorrector::correctDmFile(const FileTask& task, FileLog& log, Pr
   } else if (!dryRun_) {
     platform::deleteFile(temporaryPath);
   }
+  unwindGuard.release();
   return result;
 }

@@ -7,7 +7,15 @@
 #include <vector>
 
 #include "common/coord_point.h"
-#include "run/run_host.h"
+
+// How one DM file ended. The run treats Corrected, Refused and Failed alike (it goes on with the
+// next file) and stops on Cancelled; the batch front end counts them.
+enum class FileResult {
+  Corrected,  // corrected and written (1)
+  Refused,    // refused with a message in the log; no output (0)
+  Failed,     // a file could not be opened, read or written; no output (0)
+  Cancelled,  // the run was cancelled while the file was worked on; no output (negative)
+};
 
 // A place (plane coordinates of the file's zone, metres) where a point or a sheet corner could not
 // be corrected; only the first few of a file are kept, for the report's map.

@@ -45,6 +45,14 @@ PathParts splitFileName(const std::wstring& path) {
   return parts;
 }
 
+std::wstring fileNameOf(const std::wstring& path) {
+  if (platform::folderSeparator() == L'\\') {
+    const PathParts parts = splitFileName(path);
+    return parts.name + parts.extension;
+  }
+  return path.substr(path.find_last_of(L'/') + 1);
+}
+
 int createFolderPath(const std::wstring& path) {
   if (path.empty()) return 0;
   if (platform::folderEntryExists(path)) return 1;

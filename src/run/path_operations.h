@@ -26,6 +26,11 @@ struct PathParts {
 // ".dm"; "sheet.dm.bak" has the extension ".bak".
 PathParts splitFileName(const std::wstring& path);
 
+// The file name and extension of a path: what follows its last folder separator. On Windows that
+// is splitFileName's name and extension. Linux allows a backslash inside a file name, so there
+// the path is cut at '/' only: "x\b.dm" and "b.dm" are two files (and two output names).
+std::wstring fileNameOf(const std::wstring& path);
+
 // Creates the folder `path` and every missing folder above it, outermost first. A path that
 // already names a folder (an exact-name entry search, which a path ending in a separator never
 // passes) is left alone. Otherwise the folder named by the text before every separator is created

@@ -19,4 +19,10 @@ class Progress {
   virtual int SetPosition(std::int64_t done, std::int64_t total) = 0;
   // Shows the status line text.
   virtual void SetText(const std::wstring& text) = 0;
+
+  // How often, in milliseconds, the run's thread reports the position while it waits for the
+  // next file. The dialog drains its message queue at every report, and its Cancel arrives
+  // there: it needs the reports (10 ms). 0: a report only as each file is placed, the run's
+  // thread waiting for the files alone (the console, whose Ctrl-C wakes the run itself).
+  virtual int refreshMilliseconds() const { return 10; }
 };

@@ -9,7 +9,8 @@
 #include "common/text_format.h"
 #include "common/wide_text.h"
 #include "platform/platform.h"
-#include "run/file_board.h"
+#include "run/file_slots.h"
+#include "run/flush_pool.h"
 #include "run/folder_scan.h"
 #include "run/index_zone.h"
 #include "run/path_operations.h"
@@ -17,15 +18,6 @@
 #include "run/worker_pool.h"
 
 namespace {
-
-// How often the run's thread looks at the board: it takes the outcomes that have become final,
-// shows the progress and drains the dialog's messages, which keeps the dialog responsive.
-constexpr std::chrono::milliseconds kTick(10);
-
-// Finished files that may wait to be put in place behind an earlier one before the workers start
-// only that one: a bound on the lines and temporary files held, far above what the largest-first
-// order needs.
-constexpr int kPendingLimit = 1024;
 
 // Shows the front end's wait cursor for as long as it lives, whichever way the run leaves.
 class WaitCursor {
@@ -58,16 +50,6 @@ bool sameFolder(const std::wstring& inputFolder, const std::wstring& outputFolde
   return platform::sameFileObject(inputFolder, outputFolder);
 }
 
-// The name and extension of a file found by the scan. On Windows this is splitFileName's name and
-// extension. Linux allows a backslash inside a name, which splitFileName takes for a separator:
-// there "x\b.dm" and "b.dm" would both become the output "b.dm", the second overwriting the
-// first, so the name is cut at the platform's own separator only.
-std::wstring fileNameOf(const std::wstring& path) {
-  const PathParts parts = splitFileName(path);
-  if (platform::folderSeparator() == L'\\') return parts.name + parts.extension;
-  return path.substr(path.find_last_of(platform::folderSeparator()) + 1);
-}
-
 // The size of a file in bytes, 0 when it cannot be found: the run's progress whole, and the order
 // in which the workers take the files.
 std::int64_t fileSizeOf(const std::wstring& path) {
@@ -91,17 +73,13 @@ bool regularFileExists(const std::wstring& path) {
 // Holds the workers for as long as it lives (the cancel question is open).
 class HeldWorkers {
  public:
-  explicit HeldWorkers(FileBoard* board) : board_(board) {
-    if (board_ != nullptr) board_->hold(true);
-  }
-  ~HeldWorkers() {
-    if (board_ != nullptr) board_->hold(false);
-  }
+  explicit HeldWorkers(StopToken& stop) : stop_(stop) { stop_.hold(true); }
+  ~HeldWorkers() { stop_.hold(false); }
   HeldWorkers(const HeldWorkers&) = delete;
   HeldWorkers& operator=(const HeldWorkers&) = delete;
 
  private:
-  FileBoard* board_;
+  StopToken& stop_;
 };
 
 }  // namespace
@@ -152,7 +130,7 @@ void RunDriver::execute() {
     // workers wait for the answer, as the run waits for it when it corrects one file at a time.
     // Once confirmed, the run is only finishing what it keeps: nothing more to ask.
     if (state_.cancelRequested != 0) return;
-    HeldWorkers held(board_);
+    HeldWorkers held(stop_);
     if (host_.askYesNo(L"処理を中止しますか？")) confirmCancel();
     return;
   }
@@ -176,14 +154,15 @@ void RunDriver::startRun() {
 
 void RunDriver::confirmCancel() {
   state_.cancelRequested = 1;
-  if (board_ == nullptr) {
+  if (!inFileLoop_) {
     log_.logLine(L"----キャンセル----");
     return;
   }
   // The line waits for its place in the log: after the files that are kept.
-  cancelConfirmed_ = true;
-  board_->cancel();
+  stop_.requestStop(true);
 }
+
+void RunDriver::requestCancel() { stop_.requestStop(true); }
 
 void RunDriver::runJob() {
   summary_ = RunSummary{};
@@ -265,12 +244,12 @@ void RunDriver::runJob() {
 
 void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallbackZone,
                              Progress& progress) {
-  std::vector<FileBoard::File> files;
+  std::vector<FileSlots::File> files;
   summary_.files.resize(dmFiles.size());
   for (size_t i = 0; i < dmFiles.size(); ++i) {
     // Every output file lands directly in the output folder under the input file's name; each
     // file starts from the run's fallback zone, which its sheet number may replace.
-    FileBoard::File file;
+    FileSlots::File file;
     file.task = FileTask{dmFiles[i], settings_.outputFolder + fileNameOf(dmFiles[i]), fallbackZone};
     file.size = fileSizeOf(dmFiles[i]);
     summary_.files[i].inputPath = file.task.inputPath;
@@ -278,21 +257,32 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
     files.push_back(file);
   }
   const int workers = workerCount_ > 0 ? workerCount_ : WorkerPool::defaultCount();
-  FileBoard board(std::move(files), workers, kPendingLimit);
-  cancelConfirmed_ = false;
-  board_ = &board;
-  {
-    OrderedCommitter committer(board, *copyOperations_);
-    WorkerPool pool(board, correctors_, workers);
-    followRun(board, progress);
+  FileSlots slots(std::move(files), workers, stop_);
+  std::vector<std::wstring> undeletedCopies;
+  int cut = 0;
+  inFileLoop_ = true;
+  try {
+    // The workers end before the flush pool, which takes their copies.
+    FlushPool flushes(slots, *copyOperations_);
+    WorkerPool pool(slots, flushes, *copyOperations_, stop_, correctors_, workers);
+    cut = followRun(slots, progress);
+    if (cut < slots.fileCount()) stop_.requestStop(false);  // the workers start nothing more
+  } catch (...) {
+    // Starting the threads failed: nothing was taken, the run ends as if cancelled at once.
+    stop_.requestStop(false);
   }
-  board_ = nullptr;
+  inFileLoop_ = false;
+  // Every thread has ended: the copies of the files at and after the cut are deleted.
+  for (const std::wstring& copy : slots.copiesNotTaken()) {
+    if (!copyOperations_->discard(copy)) undeletedCopies.push_back(copy);
+  }
+  const bool confirmed = stop_.confirmed();
+  stop_.reset();
 
   // A cancelled run ends as a run of one file after the other ends when it is cancelled in the
   // cut file: that file's line, the cancel line, "中断しました".
-  const int cut = board.cut();
-  if (cut < board.fileCount()) {
-    const FileTask& task = board.file(cut).task;
+  if (cut < slots.fileCount()) {
+    const FileTask& task = slots.file(cut).task;
     log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
     summary_.cancelled = true;
     FileOutcome& outcome = summary_.files[static_cast<size_t>(cut)];
@@ -300,41 +290,101 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
     outcome.result = FileResult::Cancelled;
     outcome.reason = L"中断しました";
   }
-  if (cancelConfirmed_) log_.logLine(L"----キャンセル----");
+  if (confirmed) {
+    state_.cancelRequested = 1;
+    log_.logLine(L"----キャンセル----");
+  }
   if (summary_.cancelled) log_.logLine(L"中断しました");
+  for (const std::wstring& copy : undeletedCopies) {
+    log_.logLine(L"一時ファイル %s を削除できませんでした", copy);
+  }
 }
 
-// The run's thread while the workers correct: takes every file whose outcome is final, in file
-// order, into the log and the summary; shows the lowest-numbered file in work and the bytes done
-// of the whole run; and drains the front end's input, which is where a cancellation arrives.
-void RunDriver::followRun(FileBoard& board, Progress& progress) {
-  const int fileCount = board.fileCount();
-  int shown = -1;
-  for (;;) {
-    FileBoard::FinalFile final;
-    while (board.takeFinalFile(final)) {
-      const FileTask& task = board.file(final.index).task;
-      log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
-      appendFileLog(log_, final.log, state_.pointErrorCount);
-      FileOutcome& outcome = summary_.files[static_cast<size_t>(final.index)];
-      outcome = std::move(final.outcome);
-      outcome.result = final.result;
-      if (final.result == FileResult::Corrected) ++summary_.corrected;
-      if (final.result == FileResult::Refused) ++summary_.refused;
-      if (final.result == FileResult::Failed) ++summary_.failed;
-    }
-    if (board.finished()) return;
-
-    const int inWork = board.lowestInWork();
-    if (inWork >= 0 && inWork != shown) {
-      shown = inWork;
-      const FileTask& task = board.file(inWork).task;
-      progress.SetText(formatText(L"[%d/%d] %s ==> %s", inWork + 1, fileCount, task.inputPath,
+// The run's thread during the file loop: takes the files in file order (waits for file k, puts
+// its copy under the output name, writes its lines into the log and the summary, then k + 1),
+// shows file k on the status line and the bytes done of the whole run on the bar, and keeps the
+// front end alive (the dialog drains its messages at every report, which is where its Cancel
+// arrives). Returns the cut: the first file not taken, or the file count when every file was.
+//
+// An exception here (an allocation failure, an error raised by the front end) ends the run as
+// a cancel ends it, at the file being taken.
+int RunDriver::followRun(FileSlots& slots, Progress& progress) {
+  const int fileCount = slots.fileCount();
+  const std::chrono::milliseconds refresh(progress.refreshMilliseconds());
+  int index = 0;
+  std::wstring copyInHand;  // taken from its slot, neither placed nor deleted yet
+  try {
+    for (; index < fileCount; ++index) {
+      const FileTask& task = slots.file(index).task;
+      progress.SetText(formatText(L"[%d/%d] %s ==> %s", index + 1, fileCount, task.inputPath,
                                   task.outputPath));
+      FileSlots::Wait wait;
+      for (;;) {
+        // A front end whose report answers "stop" without a confirmed cancel stops the run too,
+        // through the same token.
+        if (progress.SetPosition(slots.bytesDone(), slots.totalBytes()) != 0 &&
+            !stop_.stopRequested()) {
+          stop_.requestStop(false);
+        }
+        wait = slots.waitForFile(index, refresh);
+        if (wait != FileSlots::Wait::TimedOut) break;
+      }
+      if (wait == FileSlots::Wait::Stopped) return index;
+      FileSlots::Finished file = slots.take(index);
+      copyInHand = file.copy;
+      if (file.result == FileResult::Cancelled) {
+        // A corrector stops so when the run is stopped, or of its own accord: either way the
+        // run ends here.
+        stop_.requestStop(false);
+        if (!file.copy.empty() && !copyOperations_->discard(file.copy)) {
+          log_.logLine(L"一時ファイル %s を削除できませんでした", file.copy);
+        }
+        return index;
+      }
+      placeCopy(file, task.outputPath);
+      copyInHand.clear();
+      log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
+      appendFileLog(log_, file.log, state_.pointErrorCount);
+      FileOutcome& outcome = summary_.files[static_cast<size_t>(index)];
+      outcome = std::move(file.outcome);
+      outcome.result = file.result;
+      if (file.result == FileResult::Corrected) ++summary_.corrected;
+      if (file.result == FileResult::Refused) ++summary_.refused;
+      if (file.result == FileResult::Failed) ++summary_.failed;
     }
-    if (progress.SetPosition(board.bytesDone(), board.totalBytes()) != 0 && !board.cancelled()) {
-      board.cancel();
+    progress.SetPosition(slots.bytesDone(), slots.totalBytes());
+  } catch (...) {
+    stop_.requestStop(false);
+    try {
+      if (!copyInHand.empty()) copyOperations_->discard(copyInHand);
+    } catch (...) {
     }
-    board.waitForNews(kTick);
+    return index;
   }
+  return fileCount;
+}
+
+// Puts a finished copy under its output name. A copy that is not on the disk, or that cannot be
+// renamed, fails its file with "<output path> 書き込み失敗" at the end of its lines (also its
+// outcome's reason) and is deleted; an earlier output of that name stays as it was.
+void RunDriver::placeCopy(FileSlots::Finished& file, const std::wstring& outputPath) {
+  if (file.copy.empty()) return;
+  bool placed = false;
+  if (file.copyOnDisk) {
+    try {
+      placed = copyOperations_->place(file.copy, outputPath);
+    } catch (...) {
+      placed = false;
+    }
+  }
+  if (placed) return;
+  file.result = FileResult::Failed;
+  file.outcome.reason = formatText(L"%s 書き込み失敗", outputPath);
+  file.log.logLine(L"%s", file.outcome.reason);
+  bool deleted = false;
+  try {
+    deleted = copyOperations_->discard(file.copy);
+  } catch (...) {
+  }
+  if (!deleted) file.log.logLine(L"一時ファイル %s を削除できませんでした", file.copy);
 }

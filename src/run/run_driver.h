@@ -7,10 +7,10 @@
 #include "common/message_log.h"
 #include "run/file_outcome.h"
 #include "run/job_settings.h"
-#include "run/ordered_committer.h"
+#include "run/copy_operations.h"
+#include "run/file_slots.h"
+#include "run/stop_token.h"
 #include "run/run_host.h"
-
-class FileBoard;
 
 // What one run did, for the batch front end's summary line and report (the run itself logs no
 // summary).
@@ -54,10 +54,15 @@ class RunDriver {
   // The batch front end's whole run.
   void startRun();
 
-  // A confirmed cancellation: sets cancelRequested and logs "----キャンセル----". During the
-  // file loop the run stops at the first file not yet finished, and the line goes into the log
-  // after the line "<input> から <output>" of that file, followed by "中断しました".
+  // A confirmed cancellation, on the run's thread (the Yes to the cancel question): sets
+  // cancelRequested and logs "----キャンセル----". During the file loop the run stops at the
+  // first file not yet finished, and the line goes into the log after the line "<input> から
+  // <output>" of that file, followed by "中断しました".
   void confirmCancel();
+
+  // The same from any thread (the console's Ctrl-C): the file loop stops as after confirmCancel;
+  // before the loop, the loop stops at its first file.
+  void requestCancel();
 
   // The run itself (checks, scan, index zone, the file loop).
   void runJob();
@@ -68,11 +73,12 @@ class RunDriver {
   const RunSummary& summary() const { return summary_; }
 
  private:
-  // The file loop: the workers correct, the committer puts the copies in place, and this thread
-  // writes every file's lines into the log in file order and keeps the front end alive.
+  // The file loop: the workers correct, the flush pool puts the copies on the disk, and this
+  // thread puts them in place and writes every file's lines into the log in file order.
   void correctFiles(const std::vector<std::wstring>& dmFiles, int fallbackZone,
                     Progress& progress);
-  void followRun(FileBoard& board, Progress& progress);
+  int followRun(FileSlots& slots, Progress& progress);
+  void placeCopy(FileSlots::Finished& file, const std::wstring& outputPath);
 
   JobSettings& settings_;
   RunState& state_;
@@ -84,7 +90,7 @@ class RunDriver {
   int workerCount_ = 0;
   CopyOperations platformCopyOperations_;
   CopyOperations* copyOperations_ = &platformCopyOperations_;
-  FileBoard* board_ = nullptr;  // the board of the file loop while it runs
-  bool cancelConfirmed_ = false;
+  StopToken stop_;            // the file loop's cancellation
+  bool inFileLoop_ = false;
   bool dryRun_ = false;
 };

@@ -9,7 +9,7 @@
 #include "common/text_format.h"
 #include "run/local_date.h"
 #include "run/path_operations.h"
-#include "run/run_report_file.h"
+#include "report/run_report_file.h"
 #include "run/settings_file.h"
 #include "run/summary_line.h"
 #include "ui/about_dlg.h"

@@ -76,7 +76,7 @@ TEST(console_progress, the_bar_shows_the_truncated_percentage_of_64_bit_position
   RunState state;
   CapturedStderr captured(folder.path() / "stderr.txt");
   {
-    ConsoleProgress progress(state, [] {}, true);
+    ConsoleProgress progress(state, true);
     progress.Begin();
     progress.SetText(L"x.dm");
     for (const Case& c : cases) {

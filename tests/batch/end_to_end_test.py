@@ -1047,6 +1047,96 @@ def case_interrupt_keeps_a_prefix(program, scratch, check):
     check.equal(folder_hash(sample.input), before, "input folder hash")
 
 
+TEMPORARY = re.compile(r"\.[0-9a-f]{16}\.ostrand-tmp$")
+
+
+def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
+    """Ctrl-C at half the time of a run of 2 000 small files (copies of the sample's files, the
+    default number of workers): the files kept are a prefix of the list holding at least a third
+    of them, each the one-worker run's output byte for byte; no temporary file is left; the log
+    is the one-worker log up to the cut file's line, then the two cancel lines."""
+    sample = Sample(scratch)
+    originals = sorted(n for n in os.listdir(sample.input) if n.endswith(".dm"))
+    for k in range(2000 // len(originals)):
+        for name in originals:
+            shutil.copyfile(os.path.join(sample.input, name),
+                            os.path.join(sample.input, f"c{k:04d}_{name}"))
+    for name in originals:
+        os.remove(os.path.join(sample.input, name))
+    names = utf16_order(n for n in os.listdir(sample.input) if n.endswith(".dm"))
+    reference = os.path.join(scratch, "reference")
+    r = program.run(sample.args(program, "--jobs", "1", output=reference))
+    check.equal(r.returncode, 4, "exit status of the reference run")
+    ref_files = output_files(reference)
+    ref_lines = [line.replace(program.log_path(reference), program.log_path(sample.output))
+                 for line in log_lines(check, program, r.stdout)]
+    # The file loop's time with the default workers (from the first output placed to the last,
+    # so that the program's start and end, slow under a sanitizer, do not count), then the same
+    # run cut at half of it. The log goes to a file, so that a full pipe never holds the program
+    # up. On a shared machine a run may be faster than the one timed and end before the signal:
+    # it is tried again.
+    log = os.path.join(scratch, "log.txt")
+    final = sum(1 for n in names if n in ref_files)
+
+    def start_run():
+        with open(log, "wb") as f:
+            command = ([program.emulator] if program.emulator else []) + [program.path]
+            return subprocess.Popen(command + sample.args(program), stdout=f,
+                                    stderr=subprocess.DEVNULL)
+
+    def placed():
+        try:
+            return sum(1 for n in os.listdir(sample.output) if not TEMPORARY.search(n))
+        except OSError:
+            return 0
+
+    def wait_for_first(p):
+        while p.poll() is None and placed() == 0:
+            time.sleep(0.002)
+        return time.time()
+
+    for attempt in range(3):
+        if os.path.exists(sample.output):
+            shutil.rmtree(sample.output)
+        p = start_run()
+        first = wait_for_first(p)
+        while p.poll() is None and placed() < final:
+            time.sleep(0.002)
+        whole = time.time() - first
+        check.equal(p.wait(timeout=600), 4, "exit status of the whole run")
+        shutil.rmtree(sample.output)
+        p = start_run()
+        wait_for_first(p)
+        time.sleep(whole / 2)
+        p.send_signal(signal.SIGINT)
+        if p.wait(timeout=120) != 4:
+            break
+        print(f"  the run ended before its signal ({whole:.2f} s); again")
+    check.equal(p.returncode, 3, "exit status")
+    with open(log, "rb") as f:
+        lines = log_lines(check, program, f.read())
+    check(lines[-2:] == ["----キャンセル----", "中断しました"], f"the cancel lines: {lines[-3:]}")
+    inp, out = program.log_path(sample.input), program.log_path(sample.output)
+    cut = next((i for i, n in enumerate(names) if lines[-3] == f"{inp}{n} から {out}{n}"), None)
+    if cut is None:
+        check(False, f"the line before the cancel lines names no file: {lines[-3]!r}")
+        return
+    print(f"  file loop {whole:.2f} s; cancelled at {whole / 2:.2f} s in file {cut + 1} of "
+          f"{len(names)}")
+    check(cut >= len(names) // 3, f"only {cut} of {len(names)} files kept")
+    check(lines[:-2] == ref_lines[:ref_lines.index(lines[-3]) + 1],
+          "the log is not the one-worker log up to the cut")
+    files = output_files(sample.output)
+    kept = [n for n in names[:cut] if n in ref_files]
+    extra = sorted(set(files) - set(kept))
+    missing = sorted(set(kept) - set(files))
+    check(not extra and not missing,
+          f"output names: {len(extra)} beyond the prefix (first {extra[:3]}), "
+          f"{len(missing)} missing (first {missing[:3]})")
+    differing = [n for n in kept if files.get(n) != ref_files[n]]
+    check(not differing, f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
+
+
 def case_names_in_other_encodings(program, scratch, check):
     """Linux file names that are not UTF-8: files named in Shift_JIS bytes (図郭.dm as 90 7D 8A
     73), with 0xFF bytes, or with a cut-off UTF-8 sequence, an output folder and a parameter file
@@ -1221,7 +1311,8 @@ def main():
              case_jobs_1_and_4_agree]
     if not program.windows:
         # Ctrl-C cannot be sent to a program under Wine from here
-        cases += [case_interrupt, case_interrupt_keeps_a_prefix]
+        cases += [case_interrupt, case_interrupt_keeps_a_prefix,
+                  case_interrupt_at_half_time_keeps_a_third]
         # Names are UTF-16 on Windows: only Linux has names that are not valid text.
         cases += [case_names_in_other_encodings]
     if options.compare_with:

@@ -884,6 +884,19 @@ TEST_F(DmFileCorrectorTest, cancellation) {
   EXPECT_EQ(log.text(), L"");
 }
 
+// An exception in the middle of the copy (here from the progress report, as an allocation
+// failure would come) leaves the caller to fail the file: the temporary file is gone and an
+// earlier output is untouched.
+TEST_F(DmFileCorrectorTest, anExceptionMidFileLeavesNoTemporaryFile) {
+  DmFile in = dmtest::standardHead();
+  for (int i = 0; i < 40; ++i) in.add(Line().text(0, "G"));
+  writeBytes(folder.path() / "out.dm", "an earlier output");
+  progress.throwAtCall = 2;
+  EXPECT_THROW(correct(in.bytes()), std::bad_alloc);
+  EXPECT_EQ(output(), "an earlier output");
+  EXPECT_FALSE(temporaryExists());
+}
+
 TEST_F(DmFileCorrectorTest, fileSizeBeyond4GiBReachesTheProgressWhole) {
   // A valid head followed by a sparse hole: the file takes no space, yet its size needs 64 bits.
   // Cancelled at the first report, before any record is read.

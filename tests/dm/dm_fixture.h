@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,12 +111,16 @@ class RecordingProgress : public Progress {
     if (cancelAtCall > 0 && static_cast<int>(positions.size()) == cancelAtCall) {
       state_.cancelRequested = 1;
     }
+    if (throwAtCall > 0 && static_cast<int>(positions.size()) == throwAtCall) {
+      throw std::bad_alloc();
+    }
     return state_.cancelRequested;
   }
   void SetText(const std::wstring&) override {}
 
   std::vector<std::pair<std::int64_t, std::int64_t>> positions;
   int cancelAtCall = 0;  // the call (1-based) at which the user confirms a cancellation
+  int throwAtCall = 0;   // the call (1-based) that throws, as an allocation failure would
 
  private:
   RunState& state_;

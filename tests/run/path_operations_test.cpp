@@ -48,6 +48,26 @@ TEST(path_operations_test, splitFileName_divides_drive_folder_name_extension) {
   }
 }
 
+TEST(path_operations_test, fileNameOf_cuts_at_the_platforms_own_separators) {
+  const bool windows = platform::folderSeparator() == L'\\';
+  const struct {
+    const wchar_t* path;
+    const wchar_t* windows;
+    const wchar_t* linux;
+  } cases[] = {
+      {L"/home/u/in/sheet01.dm", L"sheet01.dm", L"sheet01.dm"},
+      {L"D:\\in\\a.b.dm", L"a.b.dm", L"D:\\in\\a.b.dm"},
+      {L"/in/x\\b.dm", L"b.dm", L"x\\b.dm"},  // Linux: a backslash inside a name
+      {L"C:sheet.dm", L"sheet.dm", L"C:sheet.dm"},
+      {L"/in/folder/", L"", L""},
+      {L"図郭.dm", L"図郭.dm", L"図郭.dm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << wideToUtf8(c.path));
+    EXPECT_EQ(fileNameOf(c.path), windows ? c.windows : c.linux);
+  }
+}
+
 TEST(path_operations_test, ensureTrailingBackslash_appends_the_platform_separator_once) {
   const std::wstring sep(1, platform::folderSeparator());
   const std::wstring other = sep == L"\\" ? L"/" : L"\\";

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -703,30 +705,32 @@ TEST_F(run_driver_test, every_worker_count_gives_the_log_and_the_outputs_of_one_
   }
 }
 
-TEST_F(run_driver_test, several_workers_start_the_largest_files_first) {
+TEST_F(run_driver_test, files_start_in_list_order_but_one_that_would_finish_alone_starts_first) {
+  // d.dm is larger than the bytes of all files not started divided by the two workers: started
+  // last, it would run alone at the end. Every other file starts in list order.
   const struct {
     const wchar_t* name;
     int bytes;
-  } files[] = {{L"a.dm", 10}, {L"b.dm", 500}, {L"c.dm", 20}, {L"d.dm", 300}};
+  } files[] = {{L"a.dm", 10}, {L"b.dm", 10}, {L"c.dm", 10}, {L"d.dm", 500}, {L"e.dm", 10}};
   for (const auto& f : files) {
     inputFile(f.name, std::string(static_cast<size_t>(f.bytes), 'x'));
-    corrector_.delayMs[f.name] = 50;
+    corrector_.delayMs[f.name] = 30;
   }
+  corrector_.delayMs[L"d.dm"] = 150;
   driver_.setWorkerCount(2);
   driver_.startRun();
   std::vector<std::wstring> started;
   for (const FakeCorrectors::Call& call : corrector_.calls()) {
     started.push_back(FakeCorrectors::nameOf(call.input));
   }
-  ASSERT_EQ(started.size(), 4u);
-  std::sort(started.begin(), started.begin() + 2);
-  std::sort(started.begin() + 2, started.end());
-  EXPECT_EQ(started, (std::vector<std::wstring>{L"b.dm", L"d.dm", L"a.dm", L"c.dm"}));
+  ASSERT_EQ(started.size(), 5u);
+  std::sort(started.begin(), started.begin() + 2);  // the first two start together
+  EXPECT_EQ(started, (std::vector<std::wstring>{L"a.dm", L"d.dm", L"b.dm", L"c.dm", L"e.dm"}));
   EXPECT_EQ(log_.text(), noIndexLine() + fileLine(L"a.dm") + fileLine(L"b.dm") +
-                             fileLine(L"c.dm") + fileLine(L"d.dm"));
+                             fileLine(L"c.dm") + fileLine(L"d.dm") + fileLine(L"e.dm"));
 }
 
-TEST_F(run_driver_test, the_status_line_shows_the_lowest_numbered_file_in_work) {
+TEST_F(run_driver_test, the_status_line_shows_the_file_the_run_waits_for) {
   const wchar_t* names[] = {L"a.dm", L"b.dm", L"c.dm"};
   for (const wchar_t* name : names) {
     inputFile(name);
@@ -820,21 +824,30 @@ TEST_F(run_driver_test, every_output_file_keeps_its_input_file_name) {
 
 // ---- Putting the copies in place ------------------------------------------------------------
 
-// Copy operations that fail for chosen output names, and note the order of the renames.
+// Copy operations that fail or throw for chosen output names, and note the order of the renames.
 class FailingCopies : public CopyOperations {
  public:
   bool flush(const std::wstring& copy) override {
+    if (copy.find(throwFlush) != std::wstring::npos) throw std::runtime_error("flush");
     if (copy.find(failFlush) != std::wstring::npos) return false;
     return CopyOperations::flush(copy);
   }
   bool place(const std::wstring& copy, const std::wstring& outputPath) override {
     placed.push_back(FakeCorrectors::nameOf(outputPath));
+    if (outputPath.find(throwPlace) != std::wstring::npos) throw std::bad_alloc();
     if (outputPath.find(failPlace) != std::wstring::npos) return false;
     return CopyOperations::place(copy, outputPath);
   }
+  bool discard(const std::wstring& copy) override {
+    if (copy.find(keep) != std::wstring::npos) return false;
+    return CopyOperations::discard(copy);
+  }
   std::wstring failFlush = L"never";
   std::wstring failPlace = L"never";
-  std::vector<std::wstring> placed;  // only the committer's threads write it, one at a time
+  std::wstring throwFlush = L"never";
+  std::wstring throwPlace = L"never";
+  std::wstring keep = L"never";      // a copy that cannot be deleted
+  std::vector<std::wstring> placed;  // only the run's thread writes it
 };
 
 TEST_F(run_driver_test, a_copy_that_cannot_be_put_on_the_disk_or_in_place_fails_its_file) {
@@ -861,6 +874,105 @@ TEST_F(run_driver_test, a_copy_that_cannot_be_put_on_the_disk_or_in_place_fails_
   EXPECT_EQ(testsupport::readBytes(fsPath(out(L"d.dm"))), "corrected d.dm");
   EXPECT_EQ(driver_.summary().corrected, 2);
   EXPECT_EQ(driver_.summary().failed, 2);
+}
+
+// ---- Exceptions inside a run ----------------------------------------------------------------
+
+// An exception while one file is corrected (on its worker), flushed (in the flush pool) or put in
+// place (on the run's thread) fails that file with "<output> 書き込み失敗" and deletes its copy;
+// the run goes on, and every other file ends as in a run without the fault.
+TEST_F(run_driver_test, an_exception_while_a_file_is_corrected_or_placed_fails_that_file_only) {
+  const std::vector<std::wstring> names = {L"a.dm", L"b.dm", L"c.dm", L"d.dm", L"e.dm",
+                                           L"f.dm", L"g.dm", L"h.dm", L"i.dm"};
+  for (const std::wstring& name : names) {
+    inputFile(name);
+    corrector_.delayMs[name] = static_cast<int>(name[0] - L'a') % 3 * 5;
+  }
+  corrector_.pointErrors[L"b.dm"] = 1;
+  corrector_.scripts[L"b.dm"] = Script::Throw;
+  fs::create_directories(fsPath(outFolder_));
+  testsupport::writeBytes(fsPath(out(L"e.dm")), "earlier e");
+  FailingCopies copies;
+  copies.throwFlush = L"d.dm";
+  copies.throwPlace = L"e.dm";
+  copies.failPlace = L"g.dm";
+  copies.keep = L"g.dm";  // its copy cannot be deleted either: the log names it
+  driver_.setCopyOperations(copies);
+  const std::wstring expected =
+      noIndexLine() + fileLine(L"a.dm") + fileLine(L"b.dm") + L"point 1 of b.dm\r\nthrows b.dm\r\n" +
+      out(L"b.dm") + L" 書き込み失敗\r\n" + fileLine(L"c.dm") + fileLine(L"d.dm") + out(L"d.dm") +
+      L" 書き込み失敗\r\n" + fileLine(L"e.dm") + out(L"e.dm") + L" 書き込み失敗\r\n" +
+      fileLine(L"f.dm") + fileLine(L"g.dm") + out(L"g.dm") + L" 書き込み失敗\r\n一時ファイル " +
+      out(L"g.dm") + L".ostrand-tmp を削除できませんでした\r\n" + fileLine(L"h.dm") +
+      fileLine(L"i.dm");
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    fs::remove(fsPath(out(L"g.dm.ostrand-tmp")));
+    driver_.setWorkerCount(workers);
+    driver_.startRun();
+    EXPECT_EQ(log_.text(), expected);
+    const RunSummary& summary = driver_.summary();
+    EXPECT_FALSE(summary.cancelled);
+    EXPECT_EQ(summary.corrected, 5);
+    EXPECT_EQ(summary.failed, 4);
+    EXPECT_EQ(summary.files[1].result, FileResult::Failed);
+    EXPECT_EQ(summary.files[1].reason, out(L"b.dm") + L" 書き込み失敗");
+    EXPECT_EQ(testsupport::readBytes(fsPath(out(L"e.dm"))), "earlier e");
+    for (const wchar_t* name : {L"a.dm", L"c.dm", L"f.dm", L"h.dm", L"i.dm"}) {
+      EXPECT_EQ(testsupport::readBytes(fsPath(out(name))), "corrected " + wideToUtf8(name));
+    }
+    // No temporary file is left but the one that could not be deleted.
+    EXPECT_EQ(namesIn(outFolder_),
+              (std::vector<std::wstring>{L"a.dm", L"c.dm", L"e.dm", L"f.dm", L"g.dm.ostrand-tmp",
+                                         L"h.dm", L"i.dm"}));
+  }
+}
+
+// An exception on the run's own thread (here from the front end's progress report) ends the run
+// as a cancel ends it, at the file the thread was taking: the files before it kept, their log,
+// that file's line and "中断しました"; no temporary file, and no thread left waiting.
+TEST_F(run_driver_test, an_exception_on_the_runs_thread_ends_the_run_as_a_cancel) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 12; ++i) {
+    names.push_back(L"f" + std::to_wstring(10 + i) + L".dm");
+    inputFile(names.back());
+    corrector_.delayMs[names.back()] = 3;
+  }
+  fs::create_directories(fsPath(outFolder_));
+  for (const std::wstring& name : names) testsupport::writeBytes(fsPath(out(name)), "earlier");
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    host_.onReport = [this] {
+      if (corrector_.started(L"f15.dm")) throw std::runtime_error("front end");
+    };
+    corrector_.forget();
+    driver_.setWorkerCount(workers);
+    driver_.startRun();
+    host_.onReport = nullptr;
+
+    size_t cut = 0;
+    while (cut < names.size() && testsupport::readBytes(fsPath(out(names[cut]))) ==
+                                     "corrected " + wideToUtf8(names[cut])) {
+      ++cut;
+    }
+    ASSERT_LT(cut, names.size());
+    std::wstring expected = noIndexLine();
+    for (size_t i = 0; i <= cut; ++i) expected += fileLine(names[i]);
+    EXPECT_EQ(log_.text(), expected + L"中断しました\r\n");
+    for (size_t i = cut; i < names.size(); ++i) {
+      EXPECT_EQ(testsupport::readBytes(fsPath(out(names[i]))), "earlier") << wideToUtf8(names[i]);
+    }
+    EXPECT_EQ(namesIn(outFolder_), names);  // no temporary file
+    EXPECT_TRUE(driver_.summary().cancelled);
+    EXPECT_EQ(driver_.summary().corrected, static_cast<int>(cut));
+    EXPECT_EQ(state_.running, 0);
+    EXPECT_EQ(host_.events.back(), L"End");
+    // The next run is not stopped by this one.
+    driver_.startRun();
+    EXPECT_FALSE(driver_.summary().cancelled);
+    EXPECT_EQ(driver_.summary().corrected, 12);
+    for (const std::wstring& name : names) testsupport::writeBytes(fsPath(out(name)), "earlier");
+  }
 }
 
 // ---- Cancellation ---------------------------------------------------------------------------

@@ -8,11 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "run/file_outcome.h"
+#include "run/path_operations.h"
+#include "run/file_corrector.h"
 #include "run/run_host.h"
 #include "run_test_support.h"
 #include "test_support.h"
@@ -124,6 +127,7 @@ enum class Script {
   Fail,             // logs "failed <name>"; Failed
   WaitForCancel,    // reports position 0 until it is told to stop (at most 20 s); Cancelled
   WaitForRelease,   // reports position 0 until the test releases it (at most 20 s); Corrected
+  Throw,            // logs "throws <name>", names a copy it has written, then throws
 };
 
 // Makes the correctors of the run's workers; they share the script and the record, which a
@@ -177,9 +181,7 @@ class FakeCorrectors : public FileCorrectorFactory {
   bool writesNothing = false;  // corrected files leave no copy (a dry run's corrector)
   int created = 0;
 
-  static std::wstring nameOf(const std::wstring& path) {
-    return path.substr(path.find_last_of(L"\\/") + 1);
-  }
+  static std::wstring nameOf(const std::wstring& path) { return fileNameOf(path); }
 
  private:
   class Worker : public FileCorrector {
@@ -226,6 +228,11 @@ class FakeCorrectors : public FileCorrectorFactory {
         }
         break;
       }
+      case Script::Throw:
+        log.logLine(L"throws %s", name);
+        finishedCopy = task.outputPath + L".ostrand-tmp";
+        testsupport::writeBytes(fsPath(finishedCopy), "half a copy");
+        throw std::runtime_error("injected");
       case Script::Correct:
         break;
     }

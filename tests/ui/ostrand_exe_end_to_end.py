@@ -29,7 +29,8 @@ the message box that refuses it.
   a file of every name already (はい to the overwrite question first): the files before the first unfinished one must be those of
   ostrand-batch --jobs 1 byte for byte, every later name must keep its earlier file, no
   temporary file may be left, and the log must be that of --jobs 1 up to the unfinished file's
-  line, then "----キャンセル----" and "中断しました".
+  line, then "----キャンセル----" and "中断しました". The same over 2 000 small files, cancelled when
+  the bar shows half: at least a third of the files kept.
 Prints PASS or FAIL; exits 0 when it passed.
 """
 
@@ -294,19 +295,42 @@ def case_settings_table(setup, failures):
 def case_cancelled_run(setup, work, failures):
     """The dialog's run of the default pool cancelled mid-way over earlier files of the same
     names, against ostrand-batch --jobs 1 on the same folder."""
-    sample = os.path.join(work, "sample-cancel")
+    def forty_slow_files(sample, source):
+        # 40 files of one size ahead of the sample's, so that the workers take them in list
+        # order; every seventh is refused (its datum code blanked).
+        slow = os.path.join(work, "slow.dm")
+        dm_sample.write_bench_dm_file(slow, 50_000)
+        with open(slow, "rb") as f:
+            data = f.read()
+        refused = data[:3 * 86 + 70] + b" " + data[3 * 86 + 71:]
+        for k in range(1, 41):
+            with open(os.path.join(source, f"a00_slow{k:02d}.dm"), "wb") as f:
+                f.write(refused if k % 7 == 3 else data)
+    cancelled_run(setup, work, failures, "sample-cancel", forty_slow_files, 20, 1)
+
+
+def case_cancelled_at_half_of_2000_small_files(setup, work, failures):
+    """キャンセル when the bar shows half of a run of 2 000 small files (copies of the sample's):
+    the files kept are a prefix of the list holding at least a third of them."""
+    def copies(sample, source):
+        originals = sorted(n for n in os.listdir(source) if n.endswith(".dm"))
+        for k in range(2000 // len(originals)):
+            for name in originals:
+                shutil.copyfile(os.path.join(source, name), os.path.join(source, f"c{k:04d}_{name}"))
+        for name in originals:
+            os.remove(os.path.join(source, name))
+    cancelled_run(setup, work, failures, "sample-cancel-2000", copies, 50, 2000 // 3)
+
+
+def cancelled_run(setup, work, failures, folder, make_files, cancel_at, least_kept):
+    """The dialog's run of the default pool over the sample folder that `make_files` fills,
+    cancelled once the bar reaches `cancel_at` %, over earlier files of the same names: at least
+    `least_kept` files kept, byte for byte those of ostrand-batch --jobs 1, the rest untouched,
+    the log that of --jobs 1 up to the cut file's line, then the two cancel lines."""
+    sample = os.path.join(work, folder)
     subprocess.run([sys.executable, dm_sample.__file__, sample], check=True, capture_output=True)
     source = os.path.join(sample, "in")
-    # 40 files of one size ahead of the sample's, so that the workers take them in list order;
-    # every seventh is refused (its datum code blanked).
-    slow = os.path.join(work, "slow.dm")
-    dm_sample.write_bench_dm_file(slow, 50_000)
-    with open(slow, "rb") as f:
-        data = f.read()
-    refused = data[:3 * 86 + 70] + b" " + data[3 * 86 + 71:]
-    for k in range(1, 41):
-        with open(os.path.join(source, f"a00_slow{k:02d}.dm"), "wb") as f:
-            f.write(refused if k % 7 == 3 else data)
+    make_files(sample, source)
     names = sorted((n for n in os.listdir(source) if n.endswith(".dm")),
                    key=lambda n: n.encode("utf-16-be"))
     input_hash = folder_hash(source)
@@ -320,7 +344,7 @@ def case_cancelled_run(setup, work, failures):
     if r.returncode != 4:
         failures.append(f"cancelled run: the reference run exited {r.returncode}")
         return
-    reference = os.path.join(work, "out-reference")
+    reference = os.path.join(work, f"out-reference-{folder}")
     os.rename(setup.out, reference)
     reference_files = {n: open(os.path.join(reference, n), "rb").read()
                        for n in os.listdir(reference)}
@@ -334,7 +358,7 @@ def case_cancelled_run(setup, work, failures):
             f.write(bytes_)
     write_settings(setup.ini, setup.entries({"In": wine_path(source),
                                              "Par": wine_path(os.path.join(sample, "sample.par"))}))
-    driven = subprocess.run([setup.args.emulator, setup.args.driver, "--cancel-at=20",
+    driven = subprocess.run([setup.args.emulator, setup.args.driver, f"--cancel-at={cancel_at}",
                              wine_path(setup.program), wine_path(setup.gui_log)],
                             capture_output=True, timeout=300)
     said = driven.stdout.decode("utf-8", "replace")
@@ -366,15 +390,15 @@ def case_cancelled_run(setup, work, failures):
     cut = next((i for i, n in enumerate(names)
                 if cut_line.endswith(("\\" + n).encode("cp932"))), None)
     print(f"cancelled in file {None if cut is None else cut + 1} of {len(names)}")
-    if cut is None or cut < 1:
-        failures.append("cancelled run: not one file was kept before the cut")
+    if cut is None or cut < least_kept:
+        failures.append(f"cancelled run: {cut} files kept before the cut, fewer than {least_kept}")
         cut = cut or 0
     if lines[:-2] != reference_lines[:upto + 1]:
         failures.append("cancelled run: the log up to the cut differs from the one-worker log")
     files = sorted(os.listdir(setup.out))
     if files != sorted(names):
         failures.append(f"cancelled run: the output folder holds other names than the inputs: "
-                        f"{sorted(set(files) ^ set(names))}")
+                        f"{sorted(set(files) ^ set(names))[:5]}")
     for i, name in enumerate(names):
         expected = reference_files[name] if i < cut and name in reference_files else earlier[name]
         path = os.path.join(setup.out, name)
@@ -397,6 +421,7 @@ def main():
         case_overwrite_declined(setup, failures)
         case_settings_table(setup, failures)
         case_cancelled_run(setup, work, failures)
+        case_cancelled_at_half_of_2000_small_files(setup, work, failures)
         for failure in failures:
             print("FAIL:", failure)
         print("PASS" if not failures else "FAIL")

@@ -1,4 +1,4 @@
-#include "run/run_report_file.h"
+#include "report/run_report_file.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 // Full path of the report file: the temporary folder followed by "Ostrand.html".
 std::wstring runReportFilePath();

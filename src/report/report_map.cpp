@@ -1,9 +1,10 @@
-#include "run/report_map.h"
+#include "report/report_map.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/text_format.h"
+#include "run/path_operations.h"
 
 namespace {
 
@@ -148,9 +149,27 @@ std::wstring xmlText(const std::wstring& text) {
   return out;
 }
 
-std::wstring fileNameOfPath(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? path : path.substr(separator + 1);
+MapFrame mapFrameFor(double minEast, double maxEast, double minNorth, double maxNorth) {
+  MapFrame frame;
+  // Some room round the sheets.
+  double spanEast = std::max(maxEast - minEast, 1.0);
+  double spanNorth = std::max(maxNorth - minNorth, 1.0);
+  const double padding = 0.06 * std::max(spanEast, spanNorth);
+  frame.minEast = minEast - padding;
+  frame.maxEast = maxEast + padding;
+  frame.minNorth = minNorth - padding;
+  frame.maxNorth = maxNorth + padding;
+  spanEast += 2 * padding;
+  spanNorth += 2 * padding;
+  frame.spanEast = spanEast;
+  frame.scale = std::min(kMaxWidth / spanEast, kMaxHeight / spanNorth);
+  frame.drawWidth = spanEast * frame.scale;
+  frame.drawHeight = spanNorth * frame.scale;
+  frame.width = std::max(frame.drawWidth + 2 * kMargin, 360.0);
+  frame.height = frame.drawHeight + 2 * kMargin + kLegendHeight;
+  frame.left = (frame.width - frame.drawWidth) / 2.0;
+  frame.top = kMargin;
+  return frame;
 }
 
 bool needsAttention(SheetLook look) { return look != SheetLook::Corrected; }
@@ -210,24 +229,16 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
                shape.centreNorth + shape.shiftNorth * exaggeration);
   }
 
-  // Metres to pixels, north up, with some room round the sheets.
-  double spanEast = std::max(extent.maxEast - extent.minEast, 1.0);
-  double spanNorth = std::max(extent.maxNorth - extent.minNorth, 1.0);
-  const double padding = 0.06 * std::max(spanEast, spanNorth);
-  extent.minEast -= padding;
-  extent.maxEast += padding;
-  extent.minNorth -= padding;
-  extent.maxNorth += padding;
-  spanEast += 2 * padding;
-  spanNorth += 2 * padding;
-  const double scale = std::min(kMaxWidth / spanEast, kMaxHeight / spanNorth);
-  const double drawWidth = spanEast * scale;
-  const double drawHeight = spanNorth * scale;
-  const double width = std::max(drawWidth + 2 * kMargin, 360.0);
-  const double height = drawHeight + 2 * kMargin + kLegendHeight;
-  const double left = (width - drawWidth) / 2.0;
-  auto toX = [&](double east) { return left + (east - extent.minEast) * scale; };
-  auto toY = [&](double north) { return kMargin + (extent.maxNorth - north) * scale; };
+  const MapFrame frame =
+      mapFrameFor(extent.minEast, extent.maxEast, extent.minNorth, extent.maxNorth);
+  const double scale = frame.scale;
+  const double drawWidth = frame.drawWidth;
+  const double drawHeight = frame.drawHeight;
+  const double width = frame.width;
+  const double height = frame.height;
+  const double left = frame.left;
+  auto toX = [&](double east) { return frame.x(east); };
+  auto toY = [&](double north) { return frame.y(north); };
 
   std::wstring svg = formatText(
       L"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"map\" width=\"%s\" height=\"%s\" "
@@ -252,7 +263,7 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
         L"<polygon points=\"%s\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1\"><title>%s "
         L"(%s)</title></polygon>\n",
         outline(shape), sheetLookFill(look), sheetLookStroke(look),
-        xmlText(fileNameOfPath(shape.file->inputPath)), sheetLookName(look));
+        xmlText(fileNameOf(shape.file->inputPath)), sheetLookName(look));
   }
   // So are the outlines of sheets drawn at the place of another, which would otherwise be
   // hidden under it; of several sheets at one place, each outline goes a little inside the one
@@ -311,7 +322,7 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   };
   for (const SheetShape* shape : byLabelPriority) {
-    const std::wstring name = fileNameOfPath(shape->file->inputPath);
+    const std::wstring name = fileNameOf(shape->file->inputPath);
     const double sheetLeft = toX(shape->extent.minEast);
     const double sheetRight = toX(shape->extent.maxEast);
     const double sheetTop = toY(shape->extent.maxNorth);
@@ -368,7 +379,7 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
       const double x = toX(place.east);
       const double y = toY(place.north);
       if (x < left || x > left + drawWidth || y < kMargin || y > kMargin + drawHeight) {
-        map.outside.push_back(OutsidePlace{fileNameOfPath(shape.file->inputPath), place});
+        map.outside.push_back(OutsidePlace{fileNameOf(shape.file->inputPath), place});
         continue;
       }
       svg += formatText(L"<path d=\"M%s,%s L%s,%s M%s,%s L%s,%s\" class=\"miss\"/>\n",
@@ -387,7 +398,7 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"north\">北 ↑</text>\n",
                     px(left + drawWidth - 34.0), px(kMargin + 16.0));
   const double legendY = kMargin + drawHeight + 26.0;
-  const double barMetres = niceFloor(spanEast / 5.0);
+  const double barMetres = niceFloor(frame.spanEast / 5.0);
   const double barPixels = barMetres * scale;
   svg += formatText(
       L"<path d=\"M%s,%s L%s,%s M%s,%s L%s,%s M%s,%s L%s,%s\" class=\"bar\"/>\n"
@@ -413,8 +424,8 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   svg += L"</svg>\n";
 
   map.svg = svg;
-  map.caption = formatText(L"表示範囲 X（北）%s ～ %s m、Y（東）%s ～ %s m。", px(extent.minNorth),
-                           px(extent.maxNorth), px(extent.minEast), px(extent.maxEast)) +
+  map.caption = formatText(L"表示範囲 X（北）%s ～ %s m、Y（東）%s ～ %s m。", px(frame.minNorth),
+                           px(frame.maxNorth), px(frame.minEast), px(frame.maxEast)) +
                 shiftScale;
   if (arrowsLeftOut) {
     map.caption += L"小さく描かれる図郭には矢印を描いていません（移動量は表にあります）。";

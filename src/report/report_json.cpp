@@ -3,7 +3,7 @@
 
 #include "common/text_format.h"
 #include "common/wide_text.h"
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 namespace {
 

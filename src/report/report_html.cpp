@@ -5,8 +5,9 @@
 
 #include "common/text_format.h"
 #include "common/wide_text.h"
-#include "run/report_map.h"
-#include "run/run_report.h"
+#include "report/report_map.h"
+#include "run/path_operations.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::wstring fileRow(std::size_t number, const FileOutcome& file) {
   const SheetLook look = sheetLookOf(file);
   std::wstring out = needsAttention(look) ? L"<tr>" : L"<tr class=\"ok\">";
   out += numberCell(countText(static_cast<long long>(number)));
-  out += cell(fileNameOfPath(file.inputPath));
+  out += cell(fileNameOf(file.inputPath));
   out += L"<td>" + statusBadge(look) + L"</td>";
   out += L"<td class=\"reason\">" + xmlText(file.reason) + L"</td>";
   out += file.replacedEarlierOutput ? L"<td><span class=\"replaced\">上書き</span></td>"

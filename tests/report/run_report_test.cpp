@@ -1,14 +1,17 @@
 // The run report's two forms, on outcomes made by hand: the exact JSON text (nulls, escapes,
 // rounding), the report format that a file name asks for, and the HTML page's escaping and
 // its map.
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "run/report_map.h"
+#include "common/text_format.h"
+#include "platform/platform.h"
+#include "report/report_map.h"
+#include "run/path_operations.h"
 
 namespace {
 
@@ -163,7 +166,8 @@ TEST(run_report, statuses_and_formats) {
 TEST(run_report, html_escapes_names_and_draws_the_zone) {
   const std::string page = runReportHtml(description(), summary());
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"", 0), 0u);
-  EXPECT_NE(page.find("<td>a&amp;b.dm</td>"), std::string::npos);
+  // The table names the file by its file name (on Linux the whole "C:\in\a&b.dm" is one name).
+  EXPECT_NE(page.find("a&amp;b.dm</td>"), std::string::npos);
   EXPECT_EQ(page.find("a&b"), std::string::npos);
   EXPECT_EQ(page.find('\x01'), std::string::npos);  // not allowed in XML
   EXPECT_NE(page.find("&quot;quoted&quot;"), std::string::npos);
@@ -178,12 +182,13 @@ TEST(run_report, html_escapes_names_and_draws_the_zone) {
   }
 }
 
-// A corrected sheet of 4000 m by 3000 m with the given corners' south-west point.
+// A corrected sheet of the given size (metres) with its south-west corner at (east, north).
 FileOutcome sheetAt(const std::wstring& name, double east, double north, double width,
                     double height, FileResult result = FileResult::Corrected) {
+  const std::wstring separator(1, platform::folderSeparator());
   FileOutcome file;
-  file.inputPath = L"C:\\in\\" + name;
-  file.outputPath = L"C:\\out\\" + name;
+  file.inputPath = L"in" + separator + name;
+  file.outputPath = L"out" + separator + name;
   file.started = true;
   file.result = result;
   file.zone = 9;
@@ -231,7 +236,7 @@ TEST(run_report, map_labels_never_overlap_and_what_does_not_fit_is_listed) {
   EXPECT_EQ(map.labels.size() + map.unlabelled.size(), files.size());
   EXPECT_LT(map.labels.size(), 1u + 5u) << "the pile of five has room for only some names";
   for (const FileOutcome& file : files) {
-    EXPECT_NE(map.svg.find(L"<title>" + fileNameOfPath(file.inputPath) + L" ("), std::wstring::npos);
+    EXPECT_NE(map.svg.find(L"<title>" + fileNameOf(file.inputPath) + L" ("), std::wstring::npos);
   }
 }
 
@@ -263,8 +268,8 @@ TEST(run_report, the_files_table_puts_the_files_that_need_attention_first) {
   const size_t table = page.find("<table class=\"files\">");
   ASSERT_NE(table, std::string::npos);
   std::vector<size_t> rows;
-  for (const char* name : {"<td>r?.dm</td>", "<td>a&amp;b.dm</td>", "<td>z.dm</td>",
-                           "<td>clean.dm</td>"}) {
+  // (The summary's paths are Windows paths: on Linux the name cell holds them whole.)
+  for (const char* name : {"r?.dm</td>", "a&amp;b.dm</td>", "z.dm</td>", "<td>clean.dm</td>"}) {
     rows.push_back(page.find(name, table));
     EXPECT_NE(rows.back(), std::string::npos) << name;
   }
@@ -281,6 +286,72 @@ TEST(run_report, the_files_table_puts_the_files_that_need_attention_first) {
   EXPECT_LT(page.find("<table class=\"summary\">"), page.find("<svg"));
 }
 
+// The map's frame: north up, east to the right, one scale for both axes, the places and 6 % of
+// the longer span round them fitted into 640 × 520 pixels. A mirrored axis, a scale of one axis
+// only or a fit to the wrong side each move these pixels.
+TEST(run_report, the_map_puts_north_up_and_east_right_at_one_scale) {
+  struct Case {
+    const char* what;
+    double minEast, maxEast, minNorth, maxNorth;
+    double scale;        // pixels per metre
+    double west, north;  // pixels of the north-west place (minEast, maxNorth)
+    double east, south;  // pixels of the south-east place (maxEast, minNorth)
+  };
+  // 1000 m across, 500 m up: 1120 × 620 m with the padding of 60 m; the width decides
+  // (640 / 1120 = 4 / 7). The picture is 640 + 2 × 18 wide, the drawing starts 18 from the left.
+  // 200 m across, 2000 m up: 440 × 2240 m with 120 m round; the height decides (520 / 2240), and
+  // the drawing is centred in a picture of the least width, 360.
+  const double tall = 520.0 / 2240.0;
+  const Case cases[] = {
+      {"wide", -1000.0, 0.0, 30000.0, 30500.0, 4.0 / 7.0, 18.0 + 60.0 * 4.0 / 7.0,
+       18.0 + 60.0 * 4.0 / 7.0, 18.0 + 1060.0 * 4.0 / 7.0, 18.0 + 560.0 * 4.0 / 7.0},
+      {"tall", 5000.0, 5200.0, -2000.0, 0.0, tall, (360.0 - 440.0 * tall) / 2.0 + 120.0 * tall,
+       18.0 + 120.0 * tall, (360.0 - 440.0 * tall) / 2.0 + 320.0 * tall, 18.0 + 2120.0 * tall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MapFrame frame = mapFrameFor(c.minEast, c.maxEast, c.minNorth, c.maxNorth);
+    EXPECT_NEAR(frame.scale, c.scale, 1e-12);
+    EXPECT_NEAR(frame.x(c.minEast), c.west, 1e-9);
+    EXPECT_NEAR(frame.y(c.maxNorth), c.north, 1e-9);
+    EXPECT_NEAR(frame.x(c.maxEast), c.east, 1e-9);
+    EXPECT_NEAR(frame.y(c.minNorth), c.south, 1e-9);
+    // A square of 100 m is a square on the map.
+    EXPECT_NEAR(frame.x(c.minEast + 100.0) - frame.x(c.minEast), 100.0 * c.scale, 1e-9);
+    EXPECT_NEAR(frame.y(c.maxNorth - 100.0) - frame.y(c.maxNorth), 100.0 * c.scale, 1e-9);
+    // Every place lies inside the drawing, which lies inside the picture.
+    EXPECT_GE(frame.x(c.minEast), frame.left);
+    EXPECT_LE(frame.x(c.maxEast), frame.left + frame.drawWidth + 1e-9);
+    EXPECT_LE(frame.y(c.minNorth), frame.top + frame.drawHeight + 1e-9);
+    EXPECT_LE(frame.left + frame.drawWidth, frame.width);
+  }
+}
+
+// The drawing puts each sheet's corners where the frame says.
+TEST(run_report, the_map_draws_the_corners_where_the_frame_puts_them) {
+  RunSummary run = summary();
+  FileOutcome& sheet = run.files[0];
+  sheet.shiftSumEast = sheet.shiftSumNorth = 0.0;  // no arrow to widen the extent
+  sheet.uncorrectedPlaces.clear();
+  const ZoneMap map = drawZoneMap(9, {&sheet});
+  double minEast = sheet.corners[0].east, maxEast = minEast;
+  double minNorth = sheet.corners[0].north, maxNorth = minNorth;
+  for (const CoordPoint& corner : sheet.corners) {
+    minEast = std::min(minEast, corner.east);
+    maxEast = std::max(maxEast, corner.east);
+    minNorth = std::min(minNorth, corner.north);
+    maxNorth = std::max(maxNorth, corner.north);
+  }
+  const MapFrame frame = mapFrameFor(minEast, maxEast, minNorth, maxNorth);
+  std::wstring points;
+  for (const CoordPoint& corner : sheet.corners) {
+    if (!points.empty()) points += L' ';
+    points += formatText(L"%.1f,%.1f", frame.x(corner.east) + 0.0, frame.y(corner.north) + 0.0);
+  }
+  EXPECT_NE(map.svg.find(L"<polygon points=\"" + points + L"\""), std::wstring::npos)
+      << testing::PrintToString(points);
+}
+
 TEST(run_report, the_arrow_scale_is_a_round_number_that_shows_the_shift) {
   RunSummary run = summary();
   const ZoneMap map = drawZoneMap(9, {&run.files[0]});
@@ -290,7 +361,7 @@ TEST(run_report, the_arrow_scale_is_a_round_number_that_shows_the_shift) {
   // The failed point lies far east, outside the drawn area: listed, not drawn, and the caption
   // says so.
   ASSERT_EQ(map.outside.size(), 1u);
-  EXPECT_EQ(map.outside[0].fileName, L"a&b.dm");
+  EXPECT_EQ(map.outside[0].fileName, fileNameOf(run.files[0].inputPath));
   EXPECT_EQ(map.outside[0].place.east, 80000.0);
   EXPECT_EQ(map.svg.find(L"class=\"miss\""), std::wstring::npos);
   EXPECT_NE(map.caption.find(L"地図の下に一覧"), std::wstring::npos);

@@ -47,13 +47,37 @@ struct ZoneMap {
   std::vector<OutsidePlace> outside;     // uncorrected places outside the drawn area
 };
 
+// Where the map puts a place: metres of the zone's plane (east = Y, north = X) to pixels of the
+// drawing (x to the right, y down), north up and east to the right, one scale for both axes. A
+// step of its own, without drawing, so that a test holds the map to that.
+struct MapFrame {
+  double minEast = 0.0, maxEast = 0.0, minNorth = 0.0, maxNorth = 0.0;  // shown, metres
+  double spanEast = 0.0;    // maxEast - minEast as the frame measured it, metres
+  double scale = 1.0;       // pixels per metre, on both axes
+  double left = 0.0;        // x of the drawing's west edge
+  double top = 0.0;         // y of its north edge
+  double drawWidth = 0.0;   // of the drawing, pixels
+  double drawHeight = 0.0;
+  double width = 0.0;       // of the whole picture, margins and legend included
+  double height = 0.0;
+
+  double x(double east) const { return left + (east - minEast) * scale; }
+  double y(double north) const { return top + (maxNorth - north) * scale; }
+};
+
+// The frame for places from minEast to maxEast and minNorth to maxNorth (metres): 6 % of the
+// longer span added all round, scaled to fit 640 × 520 pixels, centred across a picture at least
+// 360 pixels wide.
+MapFrame mapFrameFor(double minEast, double maxEast, double minNorth, double maxNorth);
+
 // Draws the sheets of one zone; every file given has its corners read. Every outline is filled
 // opaquely in its status colour (overlapping sheets never blend into another status's colour):
-// larger sheets first, and at equal size the files that need attention on top, whose outlines are
+// larger sheets first, and at about equal size the files that need attention on top; their
+// outlines, and those of sheets that share their place with another (one inside the other), are
 // drawn once more over everything. A name is written inside its outline at its north-west corner,
 // or below the names already there, only where it fits and overlaps no other name; the rest are
-// listed in `unlabelled`. Crosses mark uncorrected places inside the drawn area; the others are
-// listed in `outside`.
+// listed in `unlabelled`. Sheets drawn too small for an arrow get none. Crosses mark uncorrected
+// places inside the drawn area; the others are listed in `outside`.
 ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets);
 
 // True for a look that needs the user's attention (anything but Corrected).
@@ -61,6 +85,3 @@ bool needsAttention(SheetLook look);
 
 // The XML text of wide text: '&', '<', '>', '"' and '\'' as character references.
 std::wstring xmlText(const std::wstring& text);
-
-// The file name of a path (after its last '\' or '/').
-std::wstring fileNameOfPath(const std::wstring& path);

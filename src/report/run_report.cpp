@@ -1,14 +1,13 @@
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include "common/wide_text.h"
+#include "run/path_operations.h"
 
 ReportFormat reportFormatOf(const std::wstring& path) {
-  const std::size_t dot = path.find_last_of(L'.');
-  const std::size_t separator = path.find_last_of(L"\\/");
-  if (dot == std::wstring::npos || (separator != std::wstring::npos && dot < separator)) {
-    return ReportFormat::None;
-  }
-  const std::wstring extension = path.substr(dot);
+  const std::wstring name = fileNameOf(path);
+  const std::size_t dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos) return ReportFormat::None;
+  const std::wstring extension = name.substr(dot);
   if (equalIgnoringAsciiCase(extension, L".json")) return ReportFormat::Json;
   if (equalIgnoringAsciiCase(extension, L".html") || equalIgnoringAsciiCase(extension, L".htm")) {
     return ReportFormat::Html;
