@@ -54,6 +54,8 @@ std::string fileObject(const RunDescription& run, const FileOutcome& file) {
   if (run.recursive) out += "      \"path\": " + jsonString(reportFileName(run, file)) + ",\n";
   out += std::string("      \"status\": \"") + reportStatusName(file) + "\",\n";
   out += "      \"reason\": " + (file.reason.empty() ? "null" : jsonString(file.reason)) + ",\n";
+  out += std::string("      \"replaced\": ") + (file.replacedEarlierOutput ? "true" : "false") +
+         ",\n";
   out += "      \"zone\": " + jsonIntOrNull(file.zone) + ",\n";
   out += "      \"unit\": " + jsonIntOrNull(file.unit) + ",\n";
   out += formatText("      \"points\": %d,\n", file.points);

@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -61,6 +62,15 @@ std::int64_t fileSizeOf(const std::wstring& path) {
   if (platform::seekFile(file, 0, SEEK_END)) size = platform::tellFile(file);
   std::fclose(file);
   return size > 0 ? size : 0;
+}
+
+// True when a regular file of this name exists: an earlier output that the run would replace.
+// Opened without waiting, so that a named pipe of that name cannot hold the run.
+bool regularFileExists(const std::wstring& path) {
+  std::FILE* file = platform::openRegularFile(path);
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
 }
 
 // Holds the workers for as long as it lives (the cancel question is open).
@@ -178,16 +188,36 @@ void RunDriver::runJob() {
 
   RunFiles files;
   if (settings_.includeSubfolders == 1) {
-    if (collectTreeFiles(files)) runFileLoop(std::move(files));
+    if (!collectTreeFiles(files)) return;
+    const int existingOutputs =
+        static_cast<int>(std::count(files.outputExisted.begin(), files.outputExisted.end(), true));
+    if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
+    // A folder that cannot be created shows up as its files' failure to open their outputs.
+    if (!dryRun_) {
+      createFolderPath(settings_.outputFolder);
+      for (const std::wstring& folder : files.outputFolders) createFolderPath(folder);
+    }
+    runFileLoop(std::move(files));
     return;
   }
 
   std::vector<std::wstring> dmFiles, dmiFiles, idxFiles;
   scanInputFolder(settings_.inputFolder, dmFiles, dmiFiles, idxFiles);
   if (dmFiles.empty()) {
-    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした");
+    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" +
+                      settings_.inputFolder);
     return;
   }
+
+  // Outputs of an earlier run under the names this run writes: the front end may stop here, before
+  // anything is logged or written.
+  std::vector<bool> outputExisted(dmFiles.size(), false);
+  int existingOutputs = 0;
+  for (size_t i = 0; i < dmFiles.size(); ++i) {
+    outputExisted[i] = regularFileExists(settings_.outputFolder + fileNameOf(dmFiles[i]));
+    if (outputExisted[i]) ++existingOutputs;
+  }
+  if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
 
   // The folder's zone from its first index file: the .idx files count only when there is no
   // .dmi file, and a .dmi file that yields no zone does not lead to them.
@@ -217,6 +247,7 @@ void RunDriver::runJob() {
   for (const std::wstring& path : dmFiles) {
     files.tasks.push_back(FileTask{path, settings_.outputFolder + fileNameOf(path), fallbackZone});
   }
+  files.outputExisted = std::move(outputExisted);
   runFileLoop(std::move(files));
 }
 
@@ -231,7 +262,7 @@ bool RunDriver::collectTreeFiles(RunFiles& files) {
     return false;
   }
   if (countTreeDmFiles(input, output) == 0) {
-    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした");
+    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" + input);
     return false;
   }
   // Each folder's zone comes from its index file (tree_file_source.h); the dialog's zone is the
@@ -240,14 +271,14 @@ bool RunDriver::collectTreeFiles(RunFiles& files) {
       settings_.useFallbackZone == 1 ? settings_.fallbackZoneIndex + 1 : 0;
   summary_.fallbackZone = fallbackZone;
 
-  // The output folder exists before the walk, so that the walk knows it and never enters it.
-  if (!dryRun_) createFolderPath(output);
+  // An output folder that does not exist yet cannot lie in the tree: the walk never enters the
+  // one that does. The folders are made once the run goes ahead (runJob).
   TreeFileSource source(input, output, fallbackZone);
   TreeRunFile file;
   while (source.next(file)) {
-    // A folder that cannot be created shows up as its files' failure to open their outputs.
-    if (file.firstOfFolder && !dryRun_) createFolderPath(file.outputFolder);
+    if (file.firstOfFolder) files.outputFolders.push_back(file.outputFolder);
     files.tasks.push_back(FileTask{file.inputPath, file.outputPath, file.zone});
+    files.outputExisted.push_back(regularFileExists(file.outputPath));
     if (!file.linesBefore.empty()) {
       files.linesBefore[static_cast<int>(files.tasks.size()) - 1] = std::move(file.linesBefore);
     }
@@ -257,6 +288,7 @@ bool RunDriver::collectTreeFiles(RunFiles& files) {
 }
 
 void RunDriver::runFileLoop(RunFiles files) {
+  const std::vector<bool> outputExisted = std::move(files.outputExisted);
   state_.running = 1;
   state_.cancelRequested = 0;
   summary_.started = true;
@@ -264,6 +296,12 @@ void RunDriver::runFileLoop(RunFiles files) {
   progress->Begin();
 
   correctFiles(std::move(files), *progress);
+
+  for (size_t i = 0; i < summary_.files.size() && i < outputExisted.size(); ++i) {
+    FileOutcome& file = summary_.files[i];
+    file.replacedEarlierOutput =
+        outputExisted[i] && !dryRun_ && file.started && file.result == FileResult::Corrected;
+  }
 
   state_.running = 0;
   progress.reset();  // restores the front end's idle look

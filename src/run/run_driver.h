@@ -81,10 +81,12 @@ class RunDriver {
     std::vector<FileTask> tasks;
     std::map<int, std::vector<std::wstring>> linesBefore;  // by task index; few files have any
     std::vector<std::wstring> linesAfter;
+    std::vector<bool> outputExisted;  // per task: an earlier output of its name was there
+    std::vector<std::wstring> outputFolders;  // a tree run's output folders, made before the loop
   };
 
-  // A tree run's checks, index files and file list (settings_.includeSubfolders == 1); false when
-  // a check refused the run (its message shown).
+  // A tree run's checks, index files and file list (settings_.includeSubfolders == 1), without
+  // making any folder; false when a check refused the run (its message shown).
   bool collectTreeFiles(RunFiles& files);
 
   // The file loop: the workers correct, the flush pool puts the copies on the disk, and this

@@ -163,11 +163,35 @@ TEST_F(tree_run_test, a_cancelled_tree_run_logs_nothing_of_the_folders_after_the
   EXPECT_EQ(driver_.summary().files.size(), 3u);
 }
 
+// Earlier outputs anywhere in the mirrored tree are counted for the question before a run; a No
+// leaves everything as it was: nothing logged, no folder made.
+TEST_F(tree_run_test, asks_before_replacing_earlier_outputs_of_the_tree) {
+  inputFile(L"x.dm");
+  inputFile(L"a/b/y.dm");
+  inputFile(L"a/b/z.dm");
+  fs::create_directories(fsPath(out(L"a/b")));
+  testsupport::writeBytes(fsPath(out(L"a/b/y.dm")), "earlier");
+  testsupport::writeBytes(fsPath(out(L"a/b/z.dm")), "earlier");
+  host_.overwriteAnswer = false;
+  driver_.startRun();
+  EXPECT_EQ(host_.overwriteQuestions, std::vector<int>{2});
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(corrector_.calls().empty());
+
+  fs::remove_all(fsPath(outFolder_));
+  testsupport::writeBytes(fsPath(scratch_.path() / "out"), "a file where the folder would go");
+  host_.overwriteQuestions.clear();
+  driver_.setWorkerCount(1);
+  driver_.startRun();
+  EXPECT_TRUE(host_.overwriteQuestions.empty());
+  EXPECT_EQ(corrector_.calls().size(), 3u);  // each fails to open its output in the real run
+}
+
 TEST_F(tree_run_test, refuses_a_tree_without_dm_files_and_an_input_folder_inside_the_output_folder) {
   inputFile(L"a/notes.txt");
   driver_.startRun();
-  EXPECT_EQ(host_.messages,
-            std::vector<std::wstring>{L"指定のフォルダーにDMファイルが見つかりませんでした"});
+  EXPECT_EQ(host_.messages, std::vector<std::wstring>{
+                                L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" + inFolder_});
 
   inputFile(L"a/x.dm");
   host_.messages.clear();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_fixture.h"
+#include "report/run_report_file.h"
 #include "test_support.h"
 #include "ui/resource.h"
 
@@ -147,6 +148,19 @@ TEST_F(TreeDialogTest, a_tree_run_corrects_the_subfolders_into_a_mirrored_tree) 
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_INCLUDE_SUBFOLDERS)));
   EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_INCLUDE_SUBFOLDERS), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(ShellRecorder::calls().size(), 1u);
+
+  // The summary counts the files of the whole tree; the report names them by their paths below
+  // the input folder, and its button opens it.
+  EXPECT_EQ(itemText(dialog, IDC_STATUS_LINE),
+            L"集計: 補正 3、補正不可 0、失敗 0、未補正の座標点 0・図郭点 0");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT)));
+  const std::string report = testsupport::readBytes(runReportFilePath());
+  for (const char* name : {"<td>a.dm</td>", "<td>sub\\b.dm</td>", "<td>sub\\深い\\c.dm</td>"}) {
+    EXPECT_NE(report.find(name), std::string::npos) << name;
+  }
+  SendDlgItemMessageW(dialog, IDC_REPORT, BM_CLICK, 0, 0);
+  ASSERT_EQ(ShellRecorder::calls().size(), 2u);
+  EXPECT_EQ(ShellRecorder::calls()[1].path, runReportFilePath());
 }
 
 }  // namespace
