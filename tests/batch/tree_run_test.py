@@ -138,11 +138,15 @@ def run(program, args, check, what):
 
 
 def html_file_names(path):
-    """The first column of the HTML report's file table."""
+    """The file names of the HTML report's file table (its second column), in run order (its
+    first column, No.)."""
     root = ElementTree.parse(path).getroot()
     table = next(t for t in root.iter(XHTML + "table") if t.get("class") == "files")
-    return ["".join(row.find(XHTML + "td").itertext())
-            for row in table.find(XHTML + "tbody").findall(XHTML + "tr")]
+    rows = []
+    for row in table.find(XHTML + "tbody").findall(XHTML + "tr"):
+        cells = ["".join(td.itertext()) for td in row.findall(XHTML + "td")]
+        rows.append((int(cells[0]), cells[1]))
+    return [name for _, name in sorted(rows)]
 
 
 # ---- Cases ---------------------------------------------------------------------------------------

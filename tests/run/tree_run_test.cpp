@@ -179,7 +179,7 @@ TEST_F(tree_run_test, asks_before_replacing_earlier_outputs_of_the_tree) {
   EXPECT_TRUE(corrector_.calls().empty());
 
   fs::remove_all(fsPath(outFolder_));
-  testsupport::writeBytes(fsPath(scratch_.path() / "out"), "a file where the folder would go");
+  testsupport::writeBytes(scratch_.path() / "out", "a file where the folder would go");
   host_.overwriteQuestions.clear();
   driver_.setWorkerCount(1);
   driver_.startRun();
