@@ -27,3 +27,5 @@ std::unique_ptr<Progress> BatchHost::createProgress() {
 }
 
 void BatchHost::openRunLog(const std::wstring&) {}
+
+bool BatchHost::confirmOverwrite(int) { return true; }

@@ -30,6 +30,8 @@ class BatchHost : public RunHost {
   std::unique_ptr<Progress> createProgress() override;
   // The batch front end writes no run log file and opens nothing.
   void openRunLog(const std::wstring& path) override;
+  // Scripts rely on earlier outputs being replaced: always goes on, asking nothing.
+  bool confirmOverwrite(int existingCount) override;
 
  private:
   JobSettings assembled_;

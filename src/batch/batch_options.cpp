@@ -4,6 +4,7 @@
 
 #include "common/text_format.h"
 #include "report/run_report.h"
+#include "run/summary_line.h"
 
 namespace {
 
@@ -169,9 +170,8 @@ std::wstring batchUsage() {
 
 std::wstring batchSummaryLine(int corrected, int refused, int failed, long long pointsNotCorrected,
                               long long cornersNotCorrected, bool cancelled) {
-  return formatText(L"集計: 補正 %d、補正不可 %d、失敗 %d、未補正の座標点 %d・図郭点 %d%s",
-                    corrected, refused, failed, pointsNotCorrected, cornersNotCorrected,
-                    cancelled ? L"、中断" : L"");
+  return runSummaryLine(corrected, refused, failed, pointsNotCorrected, cornersNotCorrected,
+                        cancelled);
 }
 
 void applyBatchOptions(const BatchOptions& options, JobSettings& settings) {

@@ -75,8 +75,10 @@ int runBatchProgram(const std::vector<std::wstring>& args) {
       options.parameterFile ? *options.parameterFile : assembled.parameterPath;
   std::wstring headerText;
   if (!parameterPath.empty()) {
-    if (!loadParameters(job->model, parameterPath, headerText)) {
-      writeText(stderr, L"指定のパラメーターを読み込めませんでした\n");
+    ParameterLoadFailure failure = ParameterLoadFailure::None;
+    if (!loadParameters(job->model, parameterPath, headerText, &failure)) {
+      writeText(stderr, L"指定のパラメーターを読み込めませんでした\n" +
+                            parameterLoadFailureLine(parameterPath, failure) + L"\n");
       return kExitRefused;
     }
     assembled.parameterPath = parameterPath;

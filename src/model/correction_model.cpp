@@ -19,11 +19,18 @@ bool CorrectionModel::isLoaded() const { return records_.size() > kLoadedThresho
 
 size_t CorrectionModel::recordCount() const { return records_.size(); }
 
-unsigned CorrectionModel::readParameterFile(const std::wstring& path, std::wstring& headerText) {
+unsigned CorrectionModel::readParameterFile(const std::wstring& path, std::wstring& headerText,
+                                           ParameterLoadFailure* failure) {
   ParameterFileContents contents;
-  if (!readParameterFileContents(path, contents)) return 0;
+  if (!readParameterFileContents(path, contents, failure)) return 0;
   // Positions in the store are 32-bit; a store that could not be indexed is refused.
-  if (contents.records.empty() || contents.records.size() > static_cast<size_t>(INT_MAX)) return 0;
+  if (contents.records.empty() || contents.records.size() > static_cast<size_t>(INT_MAX)) {
+    if (failure != nullptr) {
+      *failure = contents.records.empty() ? ParameterLoadFailure::NoGridPoints
+                                          : ParameterLoadFailure::TooManyGridPoints;
+    }
+    return 0;
+  }
 
   // Records of equal mesh codes keep their file order, so that a lookup finds the same record on
   // every platform.
@@ -56,9 +63,10 @@ int CorrectionModel::findRecord(int meshCode, ParameterRecord& record) const {
 
 const ProjectionTable& CorrectionModel::projectionTable() const { return projectionTable_; }
 
-bool loadParameters(CorrectionModel& model, const std::wstring& path, std::wstring& headerText) {
+bool loadParameters(CorrectionModel& model, const std::wstring& path, std::wstring& headerText,
+                    ParameterLoadFailure* failure) {
   std::wstring text;
-  if (model.readParameterFile(path, text) == 0) return false;
+  if (model.readParameterFile(path, text, failure) == 0) return false;
   headerText = text;
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/mesh_index.h"
+#include "model/parameter_file.h"
 #include "model/parameter_record.h"
 #include "model/projection_table.h"
 
@@ -26,7 +27,8 @@ class CorrectionModel {
   // index, the identifier and the header text all change and the count of records is returned;
   // on failure 0 is returned and neither the model nor `headerText` changes. On success the 13
   // header lines, each followed by CR LF, are appended to `headerText`.
-  unsigned readParameterFile(const std::wstring& path, std::wstring& headerText);
+  unsigned readParameterFile(const std::wstring& path, std::wstring& headerText,
+                             ParameterLoadFailure* failure = nullptr);
 
   // Position in the store of the first record with this mesh code, or -1.
   int findRecordPosition(int meshCode) const;
@@ -46,5 +48,7 @@ class CorrectionModel {
 };
 
 // The dialog's load step without its message box: true when the file loaded; the caller then shows
-// headerText and remembers the path, or shows "指定のパラメーターを読み込めませんでした".
-bool loadParameters(CorrectionModel& model, const std::wstring& path, std::wstring& headerText);
+// headerText and remembers the path, or shows "指定のパラメーターを読み込めませんでした" followed by
+// parameterLoadFailureLine(path, *failure).
+bool loadParameters(CorrectionModel& model, const std::wstring& path, std::wstring& headerText,
+                    ParameterLoadFailure* failure = nullptr);

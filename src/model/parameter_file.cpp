@@ -152,19 +152,54 @@ bool parseGridPointLine(const char* line, size_t length, ParameterRecord& record
   return true;
 }
 
-bool readParameterFileContents(const std::wstring& path, ParameterFileContents& contents) {
+std::wstring parameterLoadFailureReason(ParameterLoadFailure failure) {
+  switch (failure) {
+    case ParameterLoadFailure::None: return L"";
+    case ParameterLoadFailure::CannotOpen: return L"ファイルを開けません";
+    case ParameterLoadFailure::NoForOnTitleLine: return L"1行目に「for」がありません";
+    case ParameterLoadFailure::NoKeywordOnTitleLine: return L"1行目に「Tarnwick」がありません";
+    case ParameterLoadFailure::EndsBeforeHeading:
+      return L"16行目の見出し（MeshCode）の前でファイルが終わっています";
+    case ParameterLoadFailure::NoMeshCodeHeading: return L"16行目に「MeshCode」がありません";
+    case ParameterLoadFailure::NoGridPoints:
+      return L"格子点の行（メッシュコード 30000000 から 70000000）がありません";
+    case ParameterLoadFailure::TooManyGridPoints: return L"格子点の行が多すぎます";
+  }
+  return L"";
+}
+
+std::wstring parameterLoadFailureLine(const std::wstring& path, ParameterLoadFailure failure) {
+  return path + L"\uFF1A" + parameterLoadFailureReason(failure);
+}
+
+bool readParameterFileContents(const std::wstring& path, ParameterFileContents& contents,
+                               ParameterLoadFailure* failure) {
+  ParameterLoadFailure ignored = ParameterLoadFailure::None;
+  ParameterLoadFailure& why = failure != nullptr ? *failure : ignored;
+  why = ParameterLoadFailure::None;
   std::FILE* file = platform::openFile(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    why = ParameterLoadFailure::CannotOpen;
+    return false;
+  }
   FileCloser closer(file);
   LinePieceReader reader(file);
 
   std::string_view line;
   if (!reader.next(line)) line = std::string_view();  // an empty file reads as one empty line
-  if (!contains(line, "for") || !contains(line, "Tarnwick")) return false;
+  if (!contains(line, "for")) {
+    why = ParameterLoadFailure::NoForOnTitleLine;
+    return false;
+  }
+  if (!contains(line, "Tarnwick")) {
+    why = ParameterLoadFailure::NoKeywordOnTitleLine;
+    return false;
+  }
   contents.headerText.clear();
   appendHeaderLine(line, contents.headerText);
   contents.parameterId = parameterIdentifier(std::string(line));
 
+  why = ParameterLoadFailure::EndsBeforeHeading;
   for (int number = 2; number <= kHeaderLineCount; ++number) {
     if (!reader.next(line)) return false;
     appendHeaderLine(line, contents.headerText);
@@ -172,7 +207,12 @@ bool readParameterFileContents(const std::wstring& path, ParameterFileContents& 
   for (int number = kHeaderLineCount + 1; number < kHeadingLineNumber; ++number) {
     if (!reader.next(line)) return false;
   }
-  if (!reader.next(line) || !contains(line, "MeshCode")) return false;
+  if (!reader.next(line)) return false;
+  if (!contains(line, "MeshCode")) {
+    why = ParameterLoadFailure::NoMeshCodeHeading;
+    return false;
+  }
+  why = ParameterLoadFailure::None;
 
   contents.records.clear();
   contents.records.reserve(kReserveRecords);

@@ -19,9 +19,30 @@ struct ParameterFileContents {
   std::vector<ParameterRecord> records;  // in file order, only codes in 30000000 to 70000000
 };
 
+// Why a parameter file did not load: the first fault met, in reading order.
+enum class ParameterLoadFailure {
+  None,
+  CannotOpen,          // the file cannot be opened for reading
+  NoForOnTitleLine,    // line 1 lacks "for"
+  NoKeywordOnTitleLine,  // line 1 lacks "Tarnwick"
+  EndsBeforeHeading,   // the file ends before line 16
+  NoMeshCodeHeading,   // line 16 lacks "MeshCode"
+  NoGridPoints,        // no line holds a mesh code of 30000000 to 70000000
+  TooManyGridPoints,   // more grid points than a store position can count
+};
+
+// The reason in Japanese, one short sentence without a line end; empty for None.
+std::wstring parameterLoadFailureReason(ParameterLoadFailure failure);
+
+// The line that follows "指定のパラメーターを読み込めませんでした" in the dialog's message and on the
+// batch front end's stderr: the file's path, a full-width colon, the reason.
+std::wstring parameterLoadFailureLine(const std::wstring& path, ParameterLoadFailure failure);
+
 // Reads the whole file. False when it cannot be opened, line 1 lacks "for" or "Tarnwick", the
-// file ends before line 16, or line 16 lacks "MeshCode"; `contents` is then unspecified.
-bool readParameterFileContents(const std::wstring& path, ParameterFileContents& contents);
+// file ends before line 16, or line 16 lacks "MeshCode"; `contents` is then unspecified, and
+// `failure`, when given, says which.
+bool readParameterFileContents(const std::wstring& path, ParameterFileContents& contents,
+                               ParameterLoadFailure* failure = nullptr);
 
 // The parameter identifier of a title line: the second blank- or tab-separated token after
 // "Tarnwick" read as an integer (optional sign, then digits); 0 when it does not begin with a

@@ -1,5 +1,6 @@
 // The HTML form of the run report: one self-contained Japanese page (its style inline, its maps
 // inline SVG, nothing fetched from elsewhere) that is also well-formed XML.
+#include <algorithm>
 #include <map>
 
 #include "common/text_format.h"
@@ -27,7 +28,8 @@ const wchar_t* const kStyle =
     L"white-space: nowrap; }\n"
     L"svg.map { border: 1px solid #b8c2cc; background: #fff; }\n"
     L"svg .frame { fill: #f8fafc; stroke: #d0d7de; }\n"
-    L"svg .name { font-size: 11px; fill: #333; }\n"
+    L"svg .name { font-size: 11px; fill: #222; paint-order: stroke; stroke: #fff; "
+    L"stroke-width: 3px; stroke-linejoin: round; }\n"
     L"svg .shift { fill: #1a4d8f; stroke: #1a4d8f; stroke-width: 2; "
     L"stroke-linecap: round; stroke-linejoin: round; }\n"
     L"svg path.shift { fill: none; }\n"
@@ -38,7 +40,13 @@ const wchar_t* const kStyle =
     L"ul.legend { list-style: none; padding: 0; margin: 4px 0; font-size: 12px; }\n"
     L"ul.legend li { display: inline-block; margin-right: 14px; }\n"
     L"ul.legend span.swatch { display: inline-block; width: 14px; height: 10px; "
-    L"border: 1.5px solid; margin-right: 4px; vertical-align: -1px; }\n";
+    L"border: 1.5px solid; margin-right: 4px; vertical-align: -1px; }\n"
+    L"details { margin: 6px 0; font-size: 12px; }\n"
+    L"details ul.names { columns: 14em; margin: 4px 0; padding-left: 18px; }\n"
+    L".replaced { white-space: nowrap; color: #6a3d9a; }\n"
+    L"div.filter { margin: 6px 0; }\n"
+    L"div.filter label { margin-right: 14px; cursor: pointer; }\n"
+    L"#show-attention:checked ~ table.files tr.ok { display: none; }\n";
 
 std::wstring cell(const std::wstring& text) { return L"<td>" + xmlText(text) + L"</td>"; }
 std::wstring numberCell(const std::wstring& text) { return L"<td class=\"n\">" + text + L"</td>"; }
@@ -85,6 +93,12 @@ std::wstring summaryTable(const RunSummary& summary) {
   out += L"<tr><th>失敗したファイル</th>" + numberCell(countText(summary.failed)) +
          L"<th>補正できなかった図郭点</th>" + numberCell(countText(summary.cornersNotCorrected())) +
          L"</tr>\n";
+  int replaced = 0;
+  for (const FileOutcome& file : summary.files) {
+    if (file.replacedEarlierOutput) ++replaced;
+  }
+  out += L"<tr><th>以前の出力を上書きしたファイル</th>" + numberCell(countText(replaced)) +
+         L"<th></th><td></td></tr>\n";
   if (summary.cancelled) {
     out += L"<tr><th>中断したファイル</th>" + numberCell(countText(cancelled)) +
            L"<th>処理しなかったファイル</th>" + numberCell(countText(notStarted)) + L"</tr>\n";
@@ -92,35 +106,74 @@ std::wstring summaryTable(const RunSummary& summary) {
   return out + L"</table>\n";
 }
 
-std::wstring filesTable(const RunSummary& summary) {
-  std::wstring out =
-      L"<table class=\"files\">\n<thead><tr><th>ファイル</th><th>状態</th><th>理由</th>"
-      L"<th>系</th><th>座標点</th><th>補正済み</th><th>未補正</th><th>未補正の図郭点</th>"
-      L"<th>平均移動量 X（北）m</th><th>平均移動量 Y（東）m</th><th>最大移動量 m</th>"
-      L"</tr></thead>\n<tbody>\n";
-  for (const FileOutcome& file : summary.files) {
-    out += L"<tr>" + cell(fileNameOf(file.inputPath));
-    out += L"<td>" + statusBadge(sheetLookOf(file)) + L"</td>";
-    out += L"<td class=\"reason\">" + xmlText(file.reason) + L"</td>";
-    out += numberCell(zoneText(file.zone));
-    if (file.started) {
-      out += numberCell(countText(file.points)) + numberCell(countText(file.pointsCorrected)) +
-             numberCell(countText(file.pointsNotCorrected)) +
-             numberCell(countText(file.cornersNotCorrected));
-    } else {
-      out += numberCell(L"") + numberCell(L"") + numberCell(L"") + numberCell(L"");
-    }
-    if (file.pointsCorrected > 0) {
-      const double count = static_cast<double>(file.pointsCorrected);
-      out += numberCell(metres(file.shiftSumNorth / count, 3)) +
-             numberCell(metres(file.shiftSumEast / count, 3)) +
-             numberCell(metres(file.shiftMaxMetres, 3));
-    } else {
-      out += numberCell(L"") + numberCell(L"") + numberCell(L"");
-    }
-    out += L"</tr>\n";
+// The order of the files table: the files that need attention first (failed, refused, partly
+// corrected, cancelled, not started), then the corrected ones; run order within each.
+int tableRank(SheetLook look) {
+  switch (look) {
+    case SheetLook::Failed: return 0;
+    case SheetLook::Refused: return 1;
+    case SheetLook::PartlyCorrected: return 2;
+    case SheetLook::Cancelled: return 3;
+    case SheetLook::NotStarted: return 4;
+    case SheetLook::Corrected: return 5;
   }
-  return out + L"</tbody>\n</table>\n";
+  return 5;
+}
+
+std::wstring fileRow(std::size_t number, const FileOutcome& file) {
+  const SheetLook look = sheetLookOf(file);
+  std::wstring out = needsAttention(look) ? L"<tr>" : L"<tr class=\"ok\">";
+  out += numberCell(countText(static_cast<long long>(number)));
+  out += cell(fileNameOf(file.inputPath));
+  out += L"<td>" + statusBadge(look) + L"</td>";
+  out += L"<td class=\"reason\">" + xmlText(file.reason) + L"</td>";
+  out += file.replacedEarlierOutput ? L"<td><span class=\"replaced\">上書き</span></td>"
+                                    : L"<td></td>";
+  out += numberCell(zoneText(file.zone));
+  if (file.started) {
+    out += numberCell(countText(file.points)) + numberCell(countText(file.pointsCorrected)) +
+           numberCell(countText(file.pointsNotCorrected)) +
+           numberCell(countText(file.cornersNotCorrected));
+  } else {
+    out += numberCell(L"") + numberCell(L"") + numberCell(L"") + numberCell(L"");
+  }
+  if (file.pointsCorrected > 0) {
+    const double count = static_cast<double>(file.pointsCorrected);
+    out += numberCell(metres(file.shiftSumNorth / count, 3)) +
+           numberCell(metres(file.shiftSumEast / count, 3)) +
+           numberCell(metres(file.shiftMaxMetres, 3));
+  } else {
+    out += numberCell(L"") + numberCell(L"") + numberCell(L"");
+  }
+  return out + L"</tr>\n";
+}
+
+// The table of the files, those that need attention first, with a choice of showing every file
+// or only those: two radio buttons and a style rule, which work in any browser without a script
+// or a network.
+std::wstring filesTable(const RunSummary& summary) {
+  std::vector<std::size_t> order(summary.files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&summary](std::size_t a, std::size_t b) {
+    return tableRank(sheetLookOf(summary.files[a])) < tableRank(sheetLookOf(summary.files[b]));
+  });
+  int attention = 0;
+  for (const FileOutcome& file : summary.files) {
+    if (needsAttention(sheetLookOf(file))) ++attention;
+  }
+  std::wstring out = L"<div class=\"filter\">\n";
+  out += formatText(
+      L"<input type=\"radio\" name=\"filter\" id=\"show-all\" checked=\"checked\"/>"
+      L"<label for=\"show-all\">すべて（%d）</label>\n"
+      L"<input type=\"radio\" name=\"filter\" id=\"show-attention\"/>"
+      L"<label for=\"show-attention\">要確認だけ（%d）</label>\n",
+      static_cast<int>(summary.files.size()), attention);
+  out += L"<table class=\"files\">\n<thead><tr><th>No.</th><th>ファイル</th><th>状態</th>"
+         L"<th>理由</th><th>出力</th><th>系</th><th>座標点</th><th>補正済み</th><th>未補正</th>"
+         L"<th>未補正の図郭点</th><th>平均移動量 X（北）m</th><th>平均移動量 Y（東）m</th>"
+         L"<th>最大移動量 m</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i : order) out += fileRow(i + 1, summary.files[i]);
+  return out + L"</tbody>\n</table>\n</div>\n";
 }
 
 std::wstring lookLegend() {
@@ -137,6 +190,32 @@ std::wstring lookLegend() {
   return out + L"</ul>\n";
 }
 
+// The names a map could not write, folded away (there may be thousands).
+std::wstring unlabelledList(const std::vector<std::wstring>& names) {
+  if (names.empty()) return L"";
+  std::wstring out = formatText(
+      L"<details><summary>地図に名前を書く場所がない図郭 %d 個（図郭にマウスを重ねると名前が"
+      L"出ます）</summary>\n<ul class=\"names\">",
+      static_cast<int>(names.size()));
+  for (const std::wstring& name : names) out += L"<li>" + xmlText(name) + L"</li>";
+  return out + L"</ul>\n</details>\n";
+}
+
+// Folded away when long: each file may have up to a thousand such places.
+std::wstring outsideList(const std::vector<OutsidePlace>& places) {
+  if (places.empty()) return L"";
+  std::wstring out = formatText(
+      L"<details%s><summary>地図の範囲の外にある、補正できなかった座標点・図郭点 %d 個"
+      L"</summary>\n<table class=\"outside\">\n<thead><tr><th>ファイル</th><th>X（北）m</th>"
+      L"<th>Y（東）m</th></tr></thead>\n<tbody>\n",
+      places.size() <= 20 ? L" open=\"open\"" : L"", static_cast<int>(places.size()));
+  for (const OutsidePlace& place : places) {
+    out += L"<tr>" + cell(place.fileName) + numberCell(metres(place.place.north, 3)) +
+           numberCell(metres(place.place.east, 3)) + L"</tr>\n";
+  }
+  return out + L"</tbody>\n</table>\n</details>\n";
+}
+
 std::wstring maps(const RunSummary& summary) {
   // The sheets by zone, in zone order; files without a zone or without corners have no place.
   std::map<int, std::vector<const FileOutcome*>> byZone;
@@ -150,13 +229,17 @@ std::wstring maps(const RunSummary& summary) {
   }
   std::wstring out = L"<h2>図郭の位置</h2>\n";
   out += L"<p>各系の平面直角座標（X は北、Y は東）での図郭の位置です。補正前の図郭の枠を、"
-         L"ファイルの状態の色で示します。</p>\n";
+         L"ファイルの状態の色で示します。重なった図郭は、小さい図郭と確認が必要な図郭を上に"
+         L"描き、確認が必要な図郭と同じ場所にほかの図郭がある図郭の枠は、いちばん上にもう一度"
+         L"描きます（同じ場所の枠は少しずつ内側に）。</p>\n";
   out += lookLegend();
   for (const auto& [zone, files] : byZone) {
     const ZoneMap map = drawZoneMap(zone, files);
     if (!map.drawn) continue;
     out += L"<h3>" + zoneText(zone) + L"</h3>\n" + map.svg;
     out += L"<p class=\"caption\">" + xmlText(map.caption) + L"</p>\n";
+    out += unlabelledList(map.unlabelled);
+    out += outsideList(map.outside);
   }
   if (unplaced > 0) {
     out += formatText(L"<p class=\"caption\">系または図郭の座標が分からない %d ファイルは、"
@@ -182,13 +265,17 @@ std::string runReportHtml(const RunDescription& run, const RunSummary& summary) 
     page += L"<p class=\"notice\">実行は中断されました。中断したファイルと、その後のファイル"
             L"（未処理）は出力されていません。</p>\n";
   }
-  page += runTable(run, summary);
   page += L"<h2>集計</h2>\n" + summaryTable(summary);
-  page += L"<h2>ファイル</h2>\n";
-  page += L"<p>移動量は、補正できた座標点について、書き込んだ位置と読み込んだ位置の差です"
-          L"（どちらも、ファイルの図郭の原点からの値を座標単位で換算した位置）。</p>\n";
-  page += filesTable(summary);
   page += maps(summary);
+  page += L"<h2>ファイル</h2>\n";
+  page += L"<p>確認が必要なファイル（補正しなかった・失敗した・一部の点を補正できなかった・"
+          L"中断した・処理しなかったファイル）を先に、それぞれ実行の順（No.）に並べています。"
+          L"「上書き」は、出力フォルダーにあった同じ名前のファイルを、この実行の補正結果で"
+          L"置き換えたことを示します。移動量は、補正できた座標点について、書き込んだ位置と"
+          L"読み込んだ位置の差です（どちらも、ファイルの図郭の原点からの値を座標単位で換算した"
+          L"位置）。</p>\n";
+  page += filesTable(summary);
+  page += L"<h2>実行の条件</h2>\n" + runTable(run, summary);
   page += L"</body>\n</html>\n";
   return wideToUtf8(page);
 }

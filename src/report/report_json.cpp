@@ -53,6 +53,8 @@ std::string fileObject(const FileOutcome& file) {
   out += "      \"output\": " + jsonString(file.outputPath) + ",\n";
   out += std::string("      \"status\": \"") + reportStatusName(file) + "\",\n";
   out += "      \"reason\": " + (file.reason.empty() ? "null" : jsonString(file.reason)) + ",\n";
+  out += std::string("      \"replaced\": ") + (file.replacedEarlierOutput ? "true" : "false") +
+         ",\n";
   out += "      \"zone\": " + jsonIntOrNull(file.zone) + ",\n";
   out += "      \"unit\": " + jsonIntOrNull(file.unit) + ",\n";
   out += formatText("      \"points\": %d,\n", file.points);

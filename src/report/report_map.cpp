@@ -14,6 +14,8 @@ constexpr double kMaxWidth = 640.0;
 constexpr double kMaxHeight = 520.0;
 constexpr double kMargin = 18.0;
 constexpr double kLegendHeight = 46.0;
+// Sheets drawn smaller than this (pixels, shorter side) get no mean shift arrow.
+constexpr double kSmallestSheetWithArrow = 24.0;
 // Share of a typical sheet's size that the longest mean shift arrow is given.
 constexpr double kArrowShareOfSheet = 0.4;
 
@@ -170,6 +172,8 @@ MapFrame mapFrameFor(double minEast, double maxEast, double minNorth, double max
   return frame;
 }
 
+bool needsAttention(SheetLook look) { return look != SheetLook::Corrected; }
+
 ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   ZoneMap map;
   std::vector<SheetShape> shapes;
@@ -193,12 +197,19 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
     shapes.push_back(shape);
   }
   if (shapes.empty()) return map;
-  // Larger sheets first, so that a sub-sheet stays visible on top of the sheet that holds it.
-  std::stable_sort(shapes.begin(), shapes.end(), [](const SheetShape& a, const SheetShape& b) {
-    const double areaA = (a.extent.maxEast - a.extent.minEast) * (a.extent.maxNorth - a.extent.minNorth);
-    const double areaB = (b.extent.maxEast - b.extent.minEast) * (b.extent.maxNorth - b.extent.minNorth);
-    return areaA > areaB;
-  });
+  // Larger sheets first, so that a sub-sheet stays visible on top of the sheet that holds it; of
+  // sheets of about one size (areas within a fifth of each other, which a sheet's fractions of a
+  // metre do not leave), those that need attention last, on top.
+  auto sizeClass = [](const SheetShape& s) {
+    const double area = (s.extent.maxEast - s.extent.minEast) * (s.extent.maxNorth - s.extent.minNorth);
+    return area > 0.0 ? std::lround(std::log2(area) * 4.0) : 0L;
+  };
+  std::stable_sort(shapes.begin(), shapes.end(),
+                   [&sizeClass](const SheetShape& a, const SheetShape& b) {
+                     if (sizeClass(a) != sizeClass(b)) return sizeClass(a) > sizeClass(b);
+                     return !needsAttention(sheetLookOf(*a.file)) &&
+                            needsAttention(sheetLookOf(*b.file));
+                   });
 
   // The exaggeration of the arrows: the longest mean shift gets a share of a typical (median)
   // sheet's size, rounded down to 1, 2 or 5 times a power of ten.
@@ -236,50 +247,115 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   svg += formatText(L"<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\" class=\"frame\"/>\n",
                     px(left), px(kMargin), px(drawWidth), px(drawHeight));
 
-  // Outlines, then names, then arrows and crosses on top.
-  for (const SheetShape& shape : shapes) {
-    const SheetLook look = sheetLookOf(*shape.file);
+  auto outline = [&](const SheetShape& shape) {
     std::wstring points;
     for (const CoordPoint& corner : shape.file->corners) {
       if (!points.empty()) points += L' ';
       points += px(toX(corner.east)) + L',' + px(toY(corner.north));
     }
+    return points;
+  };
+  // Outlines, opaque, each with its name and status as a hover title; then the outlines of the
+  // files that need attention once more on top, so that a sheet covered by others still shows.
+  for (const SheetShape& shape : shapes) {
+    const SheetLook look = sheetLookOf(*shape.file);
     svg += formatText(
-        L"<polygon points=\"%s\" fill=\"%s\" fill-opacity=\"0.7\" stroke=\"%s\" "
-        L"stroke-width=\"1.5\"%s><title>%s "
+        L"<polygon points=\"%s\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1\"><title>%s "
         L"(%s)</title></polygon>\n",
-        points, sheetLookFill(look), sheetLookStroke(look),
-        look == SheetLook::Cancelled || look == SheetLook::NotStarted
-            ? L" stroke-dasharray=\"4 3\""
-            : L"",
+        outline(shape), sheetLookFill(look), sheetLookStroke(look),
         xmlText(fileNameOf(shape.file->inputPath)), sheetLookName(look));
   }
-  // Names in the north-west corner of their outline; the names of sheets drawn at one place go
-  // one below the other, as far as the outline has room.
-  std::vector<std::pair<double, double>> namesPlaced;  // x, baseline
-  for (const SheetShape& shape : shapes) {
-    const std::wstring name = fileNameOf(shape.file->inputPath);
-    const double sheetWidth = (shape.extent.maxEast - shape.extent.minEast) * scale;
-    const double bottom = toY(shape.extent.minNorth);
-    const double x = toX(shape.extent.minEast) + 4.0;
-    double y = toY(shape.extent.maxNorth) + 14.0;
-    if (textWidth(name, 11.0) + 8.0 > sheetWidth) continue;
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const auto& [placedX, placedY] : namesPlaced) {
-        if (std::fabs(placedX - x) < 1.0 && std::fabs(placedY - y) < 12.0) {
-          y = placedY + 13.0;
-          moved = true;
-        }
-      }
+  // So are the outlines of sheets drawn at the place of another, which would otherwise be
+  // hidden under it; of several sheets at one place, each outline goes a little inside the one
+  // before.
+  auto samePlace = [scale](const SheetShape& a, const SheetShape& b) {
+    return std::fabs(a.extent.minEast - b.extent.minEast) * scale < 1.0 &&
+           std::fabs(a.extent.maxNorth - b.extent.maxNorth) * scale < 1.0 &&
+           std::fabs(a.extent.maxEast - b.extent.maxEast) * scale < 1.0 &&
+           std::fabs(a.extent.minNorth - b.extent.minNorth) * scale < 1.0;
+  };
+  std::vector<bool> shared(shapes.size(), false);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    for (size_t j = i + 1; j < shapes.size(); ++j) {
+      if (samePlace(shapes[i], shapes[j])) shared[i] = shared[j] = true;
     }
-    if (y + 4.0 > bottom) continue;
-    namesPlaced.emplace_back(x, y);
-    svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"name\">%s</text>\n", px(x), px(y),
-                      xmlText(name));
   }
+  std::vector<const SheetShape*> outlined;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const SheetShape& shape = shapes[i];
+    const SheetLook look = sheetLookOf(*shape.file);
+    if (!needsAttention(look) && !shared[i]) continue;
+    const int before = static_cast<int>(std::count_if(
+        outlined.begin(), outlined.end(),
+        [&](const SheetShape* other) { return samePlace(*other, shape); }));
+    outlined.push_back(&shape);
+    const double inset = std::min(3.0 * before, 0.25 * shape.size * scale);
+    std::wstring points;
+    for (const CoordPoint& corner : shape.file->corners) {
+      const double x = toX(corner.east);
+      const double y = toY(corner.north);
+      const double cx = toX(shape.centreEast);
+      const double cy = toY(shape.centreNorth);
+      if (!points.empty()) points += L' ';
+      points += px(x + (x < cx ? inset : -inset)) + L',' + px(y + (y < cy ? inset : -inset));
+    }
+    svg += formatText(L"<polygon points=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2\"%s/>\n",
+                      points, sheetLookStroke(look),
+                      look == SheetLook::Cancelled || look == SheetLook::NotStarted
+                          ? L" stroke-dasharray=\"4 3\""
+                          : L"");
+  }
+
+  // Names: those of the files that need attention first, then larger sheets first. A name goes
+  // at the north-west corner inside its outline, or below names already there, where it fits
+  // and overlaps no name placed before; otherwise it is listed.
+  std::vector<const SheetShape*> byLabelPriority;
+  for (const SheetShape& shape : shapes) byLabelPriority.push_back(&shape);
+  std::stable_sort(byLabelPriority.begin(), byLabelPriority.end(),
+                   [](const SheetShape* a, const SheetShape* b) {
+                     return needsAttention(sheetLookOf(*a->file)) &&
+                            !needsAttention(sheetLookOf(*b->file));
+                   });
+  constexpr double kNameSize = 11.0;
+  constexpr double kLineStep = 13.0;
+  auto overlaps = [](const MapLabel& a, const MapLabel& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (const SheetShape* shape : byLabelPriority) {
+    const std::wstring name = fileNameOf(shape->file->inputPath);
+    const double sheetLeft = toX(shape->extent.minEast);
+    const double sheetRight = toX(shape->extent.maxEast);
+    const double sheetTop = toY(shape->extent.maxNorth);
+    const double sheetBottom = toY(shape->extent.minNorth);
+    MapLabel label;
+    label.name = name;
+    label.left = sheetLeft + 3.0;
+    label.right = label.left + textWidth(name, kNameSize);
+    bool placed = false;
+    for (double top = sheetTop + 2.0; !placed && top + kLineStep <= sheetBottom - 1.0;
+         top += kLineStep) {
+      label.top = top;
+      label.bottom = top + kLineStep;
+      if (label.right > sheetRight - 2.0) break;
+      placed = std::none_of(map.labels.begin(), map.labels.end(),
+                            [&](const MapLabel& other) { return overlaps(label, other); });
+    }
+    if (placed) {
+      map.labels.push_back(label);
+    } else {
+      map.unlabelled.push_back(name);
+    }
+  }
+
+  // Mean shift arrows on sheets drawn large enough for one; on smaller ones they would only
+  // cover the map.
+  bool arrowsLeftOut = false;
   for (const SheetShape& shape : shapes) {
     if (!shape.hasShift) continue;
+    if (shape.size * scale < kSmallestSheetWithArrow) {
+      arrowsLeftOut = true;
+      continue;
+    }
     const double x0 = toX(shape.centreEast);
     const double y0 = toY(shape.centreNorth);
     const double x1 = toX(shape.centreEast + shape.shiftEast * exaggeration);
@@ -297,20 +373,25 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
         px(y1 - head * std::sin(angle - spread)), px(x1), px(y1),
         px(x1 - head * std::cos(angle + spread)), px(y1 - head * std::sin(angle + spread)));
   }
-  bool clamped = false;
+  // Crosses where points could not be corrected, inside the drawn area; the others are listed.
   for (const SheetShape& shape : shapes) {
     for (const CoordPoint& place : shape.file->uncorrectedPlaces) {
-      double x = toX(place.east);
-      double y = toY(place.north);
-      const double cx = std::clamp(x, left, left + drawWidth);
-      const double cy = std::clamp(y, kMargin, kMargin + drawHeight);
-      if (cx != x || cy != y) clamped = true;
-      x = cx;
-      y = cy;
+      const double x = toX(place.east);
+      const double y = toY(place.north);
+      if (x < left || x > left + drawWidth || y < kMargin || y > kMargin + drawHeight) {
+        map.outside.push_back(OutsidePlace{fileNameOf(shape.file->inputPath), place});
+        continue;
+      }
       svg += formatText(L"<path d=\"M%s,%s L%s,%s M%s,%s L%s,%s\" class=\"miss\"/>\n",
                         px(x - 4), px(y - 4), px(x + 4), px(y + 4), px(x - 4), px(y + 4),
                         px(x + 4), px(y - 4));
     }
+  }
+
+  // The names last, over everything, each with a white halo.
+  for (const MapLabel& label : map.labels) {
+    svg += formatText(L"<text x=\"%s\" y=\"%s\" class=\"name\">%s</text>\n", px(label.left),
+                      px(label.bottom - 3.0), xmlText(label.name));
   }
 
   // North, a scale bar of a round length, and an arrow of a round shift.
@@ -346,7 +427,13 @@ ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets) {
   map.caption = formatText(L"表示範囲 X（北）%s ～ %s m、Y（東）%s ～ %s m。", px(frame.minNorth),
                            px(frame.maxNorth), px(frame.minEast), px(frame.maxEast)) +
                 shiftScale;
-  if (clamped) map.caption += L"× のうち範囲の外にある点は、範囲の縁に表示しています。";
+  if (arrowsLeftOut) {
+    map.caption += L"小さく描かれる図郭には矢印を描いていません（移動量は表にあります）。";
+  }
+  if (!map.outside.empty()) {
+    map.caption += formatText(L"範囲の外にある未補正の点 %d 個は、地図の下に一覧で示します。",
+                              static_cast<int>(map.outside.size()));
+  }
   map.drawn = true;
   return map;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/coord_point.h"
 #include "run/file_outcome.h"
 
 // How the report colours and names what became of a file.
@@ -23,10 +24,27 @@ const wchar_t* sheetLookName(SheetLook look);
 const wchar_t* sheetLookFill(SheetLook look);
 const wchar_t* sheetLookStroke(SheetLook look);
 
+// A sheet's name as the map writes it: its box in the drawing's pixels (y down).
+struct MapLabel {
+  std::wstring name;
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+
+// A place where a point or corner could not be corrected that lies outside the drawn area: listed
+// under the map instead of drawn.
+struct OutsidePlace {
+  std::wstring fileName;
+  CoordPoint place;  // metres, the file's zone
+};
+
 struct ZoneMap {
   std::wstring svg;        // the <svg> element, ready to be put into the page
   std::wstring caption;    // one line in Japanese: the extent shown and the arrows' scale
   bool drawn = false;      // false when no sheet of the zone has known corners
+  std::vector<MapLabel> labels;          // the names written on the map; no two overlap
+  std::vector<std::wstring> unlabelled;  // names of sheets without room for a label (in hover
+                                         // titles and a list under the map)
+  std::vector<OutsidePlace> outside;     // uncorrected places outside the drawn area
 };
 
 // Where the map puts a place: metres of the zone's plane (east = Y, north = X) to pixels of the
@@ -52,9 +70,18 @@ struct MapFrame {
 // 360 pixels wide.
 MapFrame mapFrameFor(double minEast, double maxEast, double minNorth, double maxNorth);
 
-// Draws the sheets of one zone; every file given has its corners read. Names are shown inside
-// outlines wide enough for them.
+// Draws the sheets of one zone; every file given has its corners read. Every outline is filled
+// opaquely in its status colour (overlapping sheets never blend into another status's colour):
+// larger sheets first, and at about equal size the files that need attention on top; their
+// outlines, and those of sheets that share their place with another (one inside the other), are
+// drawn once more over everything. A name is written inside its outline at its north-west corner,
+// or below the names already there, only where it fits and overlaps no other name; the rest are
+// listed in `unlabelled`. Sheets drawn too small for an arrow get none. Crosses mark uncorrected
+// places inside the drawn area; the others are listed in `outside`.
 ZoneMap drawZoneMap(int zone, const std::vector<const FileOutcome*>& sheets);
+
+// True for a look that needs the user's attention (anything but Corrected).
+bool needsAttention(SheetLook look);
 
 // The XML text of wide text: '&', '<', '>', '"' and '\'' as character references.
 std::wstring xmlText(const std::wstring& text);

@@ -27,12 +27,14 @@ ReportFormat reportFormatOf(const std::wstring& path);
 // "outputFolder", "fallbackZone" (null when the run had none), "cancelled", "summary" (file and
 // point counts, and the sheet corners not corrected: "cornersNotCorrected") and "files": one
 // object per DM file in run order with "input", "output", "status" ("corrected", "refused",
-// "failed", "cancelled", "notStarted"), "reason" (the log line that says why, or null), "zone",
-// "unit" (null when not known), "points", "pointsCorrected", "pointsNotCorrected",
-// "cornersNotCorrected" (0 to 4), "corner0" ({"before": [X, Y], "after": [X, Y]} in metres;
-// null when the corners were not read, "after" null when they were not corrected) and "shift"
-// ({"meanX", "meanY", "maxMetres"} over the corrected points, X north and Y east, metres; null
-// when no point was corrected). Metres are written with 3 decimals, shifts with 4.
+// "failed", "cancelled", "notStarted"), "reason" (the log line that says why, or null),
+// "replaced" (true when the run put its corrected copy in the place of an output file that
+// existed before it), "zone", "unit" (null when not known), "points", "pointsCorrected",
+// "pointsNotCorrected", "cornersNotCorrected" (0 to 4), "corner0" ({"before": [X, Y], "after":
+// [X, Y]} in metres; null when the corners were not read, "after" null when they were not
+// corrected) and "shift" ({"meanX", "meanY", "maxMetres"} over the corrected points, X north and
+// Y east, metres; null when no point was corrected). Metres are written with 3 decimals, shifts
+// with 4.
 std::string runReportJson(const RunDescription& run, const RunSummary& summary);
 
 // The HTML report, UTF-8: one self-contained page (nothing from elsewhere), well-formed as XML.

@@ -28,6 +28,9 @@ struct FileOutcome {
   bool started = false;                        // false: the run ended before this file
   FileResult result = FileResult::Corrected;   // how the file ended, once started
   std::wstring reason;  // the log line that says why the file was not corrected; empty when none
+  // The output file existed before the run and this run put its corrected copy in its place
+  // (never in a dry run). Set by the run after the file loop.
+  bool replacedEarlierOutput = false;
 
   int zone = 0;  // the zone the file's points were corrected in; 0 when none was settled
   int unit = 0;  // coordinate unit (mm per coordinate step); 0 when the frame was not read

@@ -61,6 +61,15 @@ std::int64_t fileSizeOf(const std::wstring& path) {
   return size > 0 ? size : 0;
 }
 
+// True when a regular file of this name exists: an earlier output that the run would replace.
+// Opened without waiting, so that a named pipe of that name cannot hold the run.
+bool regularFileExists(const std::wstring& path) {
+  std::FILE* file = platform::openRegularFile(path);
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
 // Holds the workers for as long as it lives (the cancel question is open).
 class HeldWorkers {
  public:
@@ -177,9 +186,20 @@ void RunDriver::runJob() {
   std::vector<std::wstring> dmFiles, dmiFiles, idxFiles;
   scanInputFolder(settings_.inputFolder, dmFiles, dmiFiles, idxFiles);
   if (dmFiles.empty()) {
-    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした");
+    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" +
+                      settings_.inputFolder);
     return;
   }
+
+  // Outputs of an earlier run under the names this run writes: the front end may stop here, before
+  // anything is logged or written.
+  std::vector<bool> outputExisted(dmFiles.size(), false);
+  int existingOutputs = 0;
+  for (size_t i = 0; i < dmFiles.size(); ++i) {
+    outputExisted[i] = regularFileExists(settings_.outputFolder + fileNameOf(dmFiles[i]));
+    if (outputExisted[i]) ++existingOutputs;
+  }
+  if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
 
   // The folder's zone from its first index file: the .idx files count only when there is no
   // .dmi file, and a .dmi file that yields no zone does not lead to them.
@@ -211,6 +231,12 @@ void RunDriver::runJob() {
   progress->Begin();
 
   correctFiles(dmFiles, fallbackZone, *progress);
+
+  for (size_t i = 0; i < summary_.files.size() && i < outputExisted.size(); ++i) {
+    FileOutcome& file = summary_.files[i];
+    file.replacedEarlierOutput =
+        outputExisted[i] && !dryRun_ && file.started && file.result == FileResult::Corrected;
+  }
 
   state_.running = 0;
   progress.reset();  // restores the front end's idle look

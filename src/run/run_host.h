@@ -28,6 +28,11 @@ class RunHost {
   virtual std::unique_ptr<Progress> createProgress() = 0;
   // Opens the run log file with the desktop's viewer.
   virtual void openRunLog(const std::wstring& path) = 0;
+  // Asked once the checks have passed and before anything is written, when `existingCount` (> 0)
+  // files of the output folder carry names that the run would write: true to go on and replace
+  // them, false to end without a run. The dialog asks the user; the batch front end goes on
+  // (scripts rely on outputs being replaced).
+  virtual bool confirmOverwrite(int existingCount) = 0;
 };
 
 // What the run needs of the correction model.

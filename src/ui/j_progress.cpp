@@ -8,6 +8,7 @@ JProgress::JProgress(HWND dialog, RunState& state, int progressBarId)
     : dialog_(dialog), state_(state), progressBarId_(progressBarId) {}
 
 JProgress::~JProgress() {
+  taskbar_.reset();
   for (HWND child = GetWindow(dialog_, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
     int id = GetWindowLongW(child, GWL_ID);
@@ -27,6 +28,7 @@ int JProgress::Begin() {
   SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   SendMessageW(bar, PBM_SETPOS, 0, 0);
   state_.cancelRequested = 0;
+  taskbar_ = std::make_unique<TaskbarProgress>(dialog_);
   for (HWND child = GetWindow(dialog_, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
     int id = GetWindowLongW(child, GWL_ID);
@@ -55,6 +57,7 @@ int JProgress::SetRatio(double ratio) {
     position = static_cast<int>(percent);
   }
   SendDlgItemMessageW(dialog_, progressBarId_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  if (taskbar_ != nullptr) taskbar_->setPercent(position);
   pumpMessages();
   return state_.cancelRequested;
 }
@@ -70,15 +73,19 @@ void JProgress::SetText(const std::wstring& text) {
   pumpMessages();
 }
 
-bool JProgress::isDroppedDuringRun(UINT message) {
+bool JProgress::isDroppedDuringRun(UINT message, WPARAM wParam) {
   switch (message) {
-    case WM_CONTEXTMENU:
     case WM_NCLBUTTONDOWN:
+      return wParam != HTMINBUTTON;
+    case WM_SYSCOMMAND: {
+      const WPARAM command = wParam & 0xFFF0;
+      return command != SC_MINIMIZE && command != SC_RESTORE;
+    }
+    case WM_CONTEXTMENU:
     case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN:
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
-    case WM_SYSCOMMAND:
     case WM_INITMENU:
     case WM_MENUSELECT:
     case WM_LBUTTONDBLCLK:
@@ -98,7 +105,7 @@ void JProgress::pumpMessages() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    if (isDroppedDuringRun(message.message)) continue;
+    if (isDroppedDuringRun(message.message, message.wParam)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "run/job_settings.h"
 #include "run/progress.h"
+#include "ui/taskbar_progress.h"
 
 class JProgress : public Progress {
  public:
@@ -38,11 +40,14 @@ class JProgress : public Progress {
   // No dialog keyboard handling is done. A quit message is put back and ends the draining.
   static void pumpMessages();
 
-  // True for the messages that pumpMessages drops.
-  static bool isDroppedDuringRun(UINT message);
+  // True for the messages that pumpMessages drops. Minimising and restoring the window (the
+  // caption's minimise box, the taskbar button) are let through: a long run may go on in the
+  // background.
+  static bool isDroppedDuringRun(UINT message, WPARAM wParam);
 
  private:
   HWND dialog_;
   RunState& state_;
   int progressBarId_;
+  std::unique_ptr<TaskbarProgress> taskbar_;  // the bar on the taskbar button, from Begin on
 };

@@ -8,9 +8,13 @@
 
 #include "common/text_format.h"
 #include "run/local_date.h"
+#include "run/path_operations.h"
+#include "report/run_report_file.h"
 #include "run/settings_file.h"
+#include "run/summary_line.h"
 #include "ui/about_dlg.h"
 #include "ui/app_name.h"
+#include "ui/dropped_item.h"
 #include "ui/folder_browser.h"
 #include "ui/integer_field.h"
 #include "ui/j_progress.h"
@@ -21,6 +25,9 @@
 namespace {
 
 const int kZoneCount = 19;
+
+// The year and month boxes take no more characters than they show whole.
+const int kYearMonthCharacters = 4;
 
 // "%1 から %2 までの整数を入力してください。" with both bounds filled in.
 std::wstring rangeMessage(int lo, int hi) {
@@ -100,6 +107,9 @@ INT_PTR COstrandDlg::handleMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_HELP:
       OnHelp();
       return TRUE;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return TRUE;
     case WM_SETCURSOR:
       if (waitCursorCount_ > 0) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -127,6 +137,8 @@ BOOL COstrandDlg::OnInitDialog() {
 
   ShowWindow(GetDlgItem(window_, IDC_PROGRESS), SW_HIDE);
   ShowWindow(GetDlgItem(window_, IDC_STATUS_LINE), SW_HIDE);
+  SendDlgItemMessageW(window_, IDC_YEAR, EM_SETLIMITTEXT, kYearMonthCharacters, 0);
+  SendDlgItemMessageW(window_, IDC_MONTH, EM_SETLIMITTEXT, kYearMonthCharacters, 0);
 
   if (!job_->settings.parameterPath.empty()) loadParameters(job_->settings.parameterPath);
 
@@ -178,8 +190,26 @@ void COstrandDlg::OnCommand(int id, int notification) {
     case IDC_EXECUTE:
       if (notification == BN_CLICKED) OnExecute();
       break;
+    case IDC_REPORT:
+      if (notification == BN_CLICKED) OnReport();
+      break;
     case IDC_USE_FALLBACK_ZONE:
-      if (notification == BN_CLICKED) updateZoneListEnabled();
+      if (notification == BN_CLICKED) {
+        updateZoneListEnabled();
+        hideRunResult();
+      }
+      break;
+    case IDC_ZONE_LIST:
+      if (notification == CBN_SELCHANGE) hideRunResult();
+      break;
+    case IDC_INPUT_FOLDER:
+    case IDC_OUTPUT_FOLDER:
+    case IDC_PARAMETER_TEXT:
+    case IDC_YEAR:
+    case IDC_MONTH:
+    case IDC_ADVICE_NUMBER:
+    case IDC_ORGANISATION:
+      if (notification == EN_CHANGE) hideRunResult();
       break;
     default:
       break;
@@ -233,7 +263,92 @@ void COstrandDlg::endDialog(int result) {
   }
 }
 
-void COstrandDlg::OnExecute() { driver_->execute(); }
+void COstrandDlg::OnExecute() {
+  if (job_->state.running != 0) {
+    driver_->execute();  // the Cancel button during a run
+    return;
+  }
+  hideRunResult();
+  driver_->execute();
+  if (!driver_->summary().started) return;  // stopped before the run; nothing new to show
+  writeReport();
+  showRunResult();
+}
+
+void COstrandDlg::OnReport() {
+  if (reportPath_.empty()) return;
+  if (shellOpened(shellOpen(window_, reportPath_, SW_SHOWNORMAL))) return;
+  showMessage(formatText(L"レポートを開けませんでした。\r\nWebブラウザーなどで、"
+                         L"次のファイルを開いてください。\r\n%s",
+                         reportPath_));
+}
+
+// The report of the run that has just ended, as the batch front end's --report page, beside the
+// run log file. Button 3309 opens it while it is there.
+void COstrandDlg::writeReport() {
+  RunDescription run;
+  run.parameterFile = job_->settings.parameterPath;
+  run.parameterId = job_->model.parameterId();
+  run.headerText = parameterHeaderText_;
+  run.inputFolder = job_->settings.inputFolder;
+  run.outputFolder = job_->settings.outputFolder;
+  const std::wstring path = runReportFilePath();
+  if (writeRunReportFile(path, run, driver_->summary())) {
+    reportPath_ = path;
+  } else {
+    reportPath_.clear();
+    showMessage(formatText(L"レポート %s を作成できませんでした", path));
+  }
+  EnableWindow(GetDlgItem(window_, IDC_REPORT), !reportPath_.empty());
+}
+
+void COstrandDlg::showRunResult() {
+  HWND statusLine = GetDlgItem(window_, IDC_STATUS_LINE);
+  SetWindowTextW(statusLine, runSummaryLine(driver_->summary()).c_str());
+  ShowWindow(statusLine, SW_SHOW);
+}
+
+void COstrandDlg::hideRunResult() {
+  HWND statusLine = GetDlgItem(window_, IDC_STATUS_LINE);
+  if (statusLine == nullptr || !IsWindowVisible(statusLine)) return;
+  ShowWindow(statusLine, SW_HIDE);
+  SetWindowTextW(statusLine, L"");
+}
+
+// A file or folder dropped from the shell: one item, acted on by the field under the drop point.
+// Several items at once are ignored, as is anything during a run.
+void COstrandDlg::OnDropFiles(HDROP drop) {
+  std::wstring path;
+  POINT point = {};
+  const bool one = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1;
+  if (one && DragQueryPoint(drop, &point)) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
+    DragQueryFileW(drop, 0, buffer.data(), length + 1);
+    path.assign(buffer.data());
+  }
+  DragFinish(drop);
+  if (path.empty() || job_->state.running != 0) return;
+
+  HWND target = ChildWindowFromPointEx(window_, point, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+  const int id = target != nullptr && target != window_ ? GetDlgCtrlID(target) : 0;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const bool isFolder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  switch (dropActionFor(id, path, isFolder)) {
+    case DropAction::FillInputFolder:
+    case DropAction::FillOutputFolder:
+      // As the folder chooser fills it: with a trailing backslash.
+      ensureTrailingBackslash(path);
+      SetDlgItemTextW(window_, id, path.c_str());
+      break;
+    case DropAction::LoadParameters:
+      loadParameters(path);
+      break;
+    case DropAction::Ignore:
+      break;
+  }
+}
 
 std::wstring COstrandDlg::controlText(int id) const {
   HWND control = GetDlgItem(window_, id);
@@ -289,6 +404,14 @@ bool COstrandDlg::askYesNo(const std::wstring& text) {
   return MessageBoxW(window_, text.c_str(), kApplicationName, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// No is the default button: Enter on the question keeps the earlier outputs.
+bool COstrandDlg::confirmOverwrite(int existingCount) {
+  const std::wstring text = formatText(
+      L"出力フォルダーに同じ名前のファイルが %d 個あります。上書きしますか？", existingCount);
+  return MessageBoxW(window_, text.c_str(), kApplicationName,
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void COstrandDlg::beginWaitCursor() {
   ++waitCursorCount_;
   SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -342,11 +465,14 @@ void COstrandDlg::chooseParameterFile() {
 void COstrandDlg::loadParameters(const std::wstring& path) {
   beginWaitCursor();
   std::wstring headerText;
-  if (::loadParameters(job_->model, path, headerText)) {
+  ParameterLoadFailure failure = ParameterLoadFailure::None;
+  if (::loadParameters(job_->model, path, headerText, &failure)) {
     SetDlgItemTextW(window_, IDC_PARAMETER_TEXT, headerText.c_str());
     job_->settings.parameterPath = path;
+    parameterHeaderText_ = headerText;
   } else {
-    showMessage(L"指定のパラメーターを読み込めませんでした");
+    showMessage(L"指定のパラメーターを読み込めませんでした\r\n" +
+                parameterLoadFailureLine(path, failure));
   }
   endWaitCursor();
 }

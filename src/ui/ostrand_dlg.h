@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <string>
@@ -36,7 +37,12 @@ class COstrandDlg : public RunHost {
   RunDriver& driver() { return *driver_; }
 
   // The Execute command of button 3308: starts a run, or during a run asks whether to stop it.
+  // After a run the status line shows its summary and the report is written for button 3309.
   void OnExecute();
+  // Button 3309 (レポート): opens the last run's report with the shell's "open" verb.
+  void OnReport();
+  // The path of the last run's report; empty until a run has written one.
+  const std::wstring& reportPath() const { return reportPath_; }
 
   // RunHost
   bool readFields(JobSettings& settings) override;
@@ -46,6 +52,7 @@ class COstrandDlg : public RunHost {
   void endWaitCursor() override;
   std::unique_ptr<Progress> createProgress() override;
   void openRunLog(const std::wstring& path) override;
+  bool confirmOverwrite(int existingCount) override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,6 +63,7 @@ class COstrandDlg : public RunHost {
   BOOL OnSysCommand(WPARAM command);
   BOOL OnPaintIconic();
   void OnHelp();
+  void OnDropFiles(HDROP drop);
   void endDialog(int result);
 
   void showFields();
@@ -63,6 +71,11 @@ class COstrandDlg : public RunHost {
   void chooseParameterFile();
   void loadParameters(const std::wstring& path);
   void updateZoneListEnabled();
+  // The status line after a run: the run's summary, shown until the next run or a change of a
+  // field.
+  void showRunResult();
+  void hideRunResult();
+  void writeReport();
   std::wstring controlText(int id) const;
   // Reads box `id` by the integer rule; on failure shows the message and puts the focus there.
   bool readIntegerBox(int id, int& value);
@@ -77,4 +90,6 @@ class COstrandDlg : public RunHost {
   HICON largeIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   int waitCursorCount_ = 0;
+  std::wstring parameterHeaderText_;  // the loaded parameter file's header, for the report
+  std::wstring reportPath_;           // the last run's report, once written
 };

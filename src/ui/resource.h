@@ -24,6 +24,7 @@
 #define IDC_BROWSE_OUTPUT 3302
 #define IDC_BROWSE_PARAMETER 3303
 #define IDC_EXECUTE 3308
+#define IDC_REPORT 3309  // レポート: opens the HTML report of the last run
 #define IDC_USE_FALLBACK_ZONE 3601
 #define IDC_STATUS_LINE 3751
 #define IDC_PROGRESS 9001

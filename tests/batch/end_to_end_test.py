@@ -256,7 +256,7 @@ JSON_TOP_KEYS = ["parameterFile", "parameterId", "headerText", "inputFolder", "o
                  "fallbackZone", "cancelled", "summary", "files"]
 JSON_SUMMARY_KEYS = ["corrected", "refused", "failed", "points", "pointsCorrected",
                      "pointsNotCorrected", "cornersNotCorrected"]
-JSON_FILE_KEYS = ["input", "output", "status", "reason", "zone", "unit", "points",
+JSON_FILE_KEYS = ["input", "output", "status", "reason", "replaced", "zone", "unit", "points",
                   "pointsCorrected", "pointsNotCorrected", "cornersNotCorrected", "corner0",
                   "shift"]
 
@@ -569,18 +569,28 @@ def case_help_wins(program, scratch, check):
 
 
 def case_parameter_load_fails(program, scratch, check):
-    """A parameter file that does not load: exit 1 and the dialog's message."""
+    """A parameter file that does not load: exit 1 and the dialog's two lines on stderr, the
+    second naming the file and the first reason."""
     sample = Sample(scratch)
     before = folder_hash(sample.input)
     bad = os.path.join(scratch, "bad.par")
     with open(bad, "wb") as f:
         f.write(b"a title line without the keyword\r\n" * 20)
-    for par in (bad, os.path.join(scratch, "missing.par")):
+    no_heading = os.path.join(scratch, "no heading.par")
+    with open(no_heading, "wb") as f:
+        f.write(b"Grid for Tarnwick 1 2\r\n" + b"header\r\n" * 20)
+    cases = [
+        (bad, "1行目に「for」がありません"),
+        (no_heading, "16行目に「MeshCode」がありません"),
+        (os.path.join(scratch, "missing.par"), "ファイルを開けません"),
+    ]
+    for par, reason in cases:
         args = sample.args(program) + ["--par", program.arg_path(par)]
         r = program.run(args)
         check.equal(r.returncode, 1, f"exit status for {os.path.basename(par)}")
-        check(PARAMETERS_FAILED in program.decode(r.stderr),
-              f"message for {os.path.basename(par)}: {program.decode(r.stderr)!r}")
+        check.equal(program.decode(r.stderr).splitlines(),
+                    [PARAMETERS_FAILED, program.arg_path(par) + "\uff1a" + reason],
+                    f"stderr for {os.path.basename(par)}")
         check.equal(r.stdout, b"", "stdout")
         check(not os.path.exists(sample.output), "output folder created")
     check.equal(folder_hash(sample.input), before, "input folder hash")
@@ -600,7 +610,7 @@ def case_refused_before_the_run(program, scratch, check):
         (["--out", program.arg_path(sample.input)],
          ["入力フォルダーと出力フォルダーが一致しています。"]),
         (["--in", program.arg_path(empty)],
-         ["指定のフォルダーにDMファイルが見つかりませんでした"]),
+         ["指定のフォルダーにDMファイルが見つかりませんでした", program.log_path(empty)]),
     ]
     for extra, messages in cases:
         r = program.run(sample.args(program) + extra + ["--log", program.arg_path(log_file)])
@@ -736,6 +746,27 @@ def case_report_json(program, scratch, check):
     check(summary_line(s["corrected"], s["refused"], s["failed"], s["pointsNotCorrected"],
                        s["cornersNotCorrected"])
           in program.decode(r.stderr), f"summary line {program.decode(r.stderr)!r}")
+    check.equal([entry["replaced"] for entry in data["files"]], [False] * len(data["files"]),
+                "replaced in a new output folder")
+
+    # Again into the same folder, where a stale file also carries a refused file's name: the
+    # batch replaces without asking, and marks exactly the corrected copies that took the place
+    # of an earlier output.
+    refused = [e for e in data["files"] if e["status"] != "corrected"]
+    check(refused, "the sample has refused files")
+    stale = os.path.join(sample.output, os.path.basename(refused[0]["output"].replace("\\", "/")))
+    with open(stale, "wb") as f:
+        f.write(b"stale\r\n")
+    again = os.path.join(scratch, "again.json")
+    r = program.run(sample.args(program, "--report", program.arg_path(again)))
+    check.equal(r.returncode, 4, "exit status of the second run")
+    with open(again, "rb") as f:
+        second = json.loads(f.read().decode("utf-8"))
+    check.equal([(e["status"], e["replaced"]) for e in second["files"]],
+                [(e["status"], e["status"] == "corrected") for e in data["files"]],
+                "replaced in the second run")
+    with open(stale, "rb") as f:
+        check.equal(f.read(), b"stale\r\n", "the refused file's earlier output")
 
 
 def case_report_html(program, scratch, check):
@@ -752,16 +783,29 @@ def case_report_html(program, scratch, check):
         page = f.read().decode("utf-8")
     root = ElementTree.fromstring(page)
     xhtml = "{http://www.w3.org/1999/xhtml}"
-    first_cells = [row.find(f"{xhtml}td").text for row in root.iter(f"{xhtml}tr")
-                   if row.find(f"{xhtml}td") is not None]
+    files_table = next(t for t in root.iter(f"{xhtml}table") if t.get("class") == "files")
+    rows = [row.findall(f"{xhtml}td") for row in files_table.iter(f"{xhtml}tr")]
+    rows = [cells for cells in rows if cells]
+    names = [cells[1].text for cells in rows]
     for name in [*sample.expected["files"], odd_name]:
-        check(name in first_cells, f"{name} is not named in the table")
+        check(name in names, f"{name} is not named in the table")
+    # The refused files come first, then the corrected ones (the one with two points not
+    # corrected first among them), each kind in run order.
+    refused = [n for n, o in sample.expected["files"].items() if o != "corrected"]
+    check.equal(sorted(names[:len(refused)]), sorted(refused), "files that need attention first")
+    check.equal(names[len(refused)], "a02_ld36.dm", "the partly corrected file")
     maps = list(root.iter("{http://www.w3.org/2000/svg}svg"))
     check.equal(len(maps), 1, "maps (one zone)")
-    sheets = list(root.iter("{http://www.w3.org/2000/svg}polygon"))
+    sheets = [p for p in root.iter("{http://www.w3.org/2000/svg}polygon")
+              if p.find("{http://www.w3.org/2000/svg}title") is not None]
     check.equal(len(sheets), 8, "sheet outlines (the file without a zone has none)")
+    # The two failed points lie far east of the sheets: listed under the map, not drawn.
     check.equal(len([p for p in root.iter("{http://www.w3.org/2000/svg}path")
-                     if p.get("class") == "miss"]), 2, "marks of the two failed points")
+                     if p.get("class") == "miss"]), 0, "marks of the two failed points")
+    outside = next(t for t in root.iter(f"{xhtml}table") if t.get("class") == "outside")
+    check.equal([row.find(f"{xhtml}td").text for row in outside.iter(f"{xhtml}tr")
+                 if row.find(f"{xhtml}td") is not None], ["a02_ld36.dm"] * 2,
+                "the two failed points listed")
     for pattern in (r"<script", r"<link", r"<img", r"\bsrc=", r"\bhref=", r"url\(", r"@import"):
         check(re.search(pattern, page) is None, f"the page refers to something else: {pattern}")
     check(set(re.findall(r"https?://[^\s\"]+", page)) <=

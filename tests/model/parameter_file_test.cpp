@@ -201,36 +201,56 @@ TEST_F(ParameterFileTest, failed_loads_change_nothing) {
   std::string noHeading = parameterFile({gridLine(53392699, 1, 1)});
   noHeading.replace(noHeading.find("MeshCode"), 8, "meshcode");
   std::string fifteenLines = sixteenLines.substr(0, sixteenLines.find("MeshCode"));
+  using F = ParameterLoadFailure;
   struct Case {
     const char* what;
     std::string bytes;
     bool missing;
+    ParameterLoadFailure failure;  // the first fault, which the message names
   };
   const Case cases[] = {
-      {"file cannot be opened", "", true},
-      {"empty file", "", false},
-      {"line 1 lacks for", "Grid shifts, Tarnwick 9 9\r\n" + sixteenLines.substr(sixteenLines.find('\n') + 1), false},
-      {"line 1 lacks Tarnwick", "Grid shifts for tarnwick 9 9\r\n" + sixteenLines.substr(sixteenLines.find('\n') + 1), false},
-      {"only line 1", "Grid for Tarnwick 9 9", false},
-      {"ends after 13 lines", parameterFile({}).substr(0, parameterFile({}).find("ignored 14")), false},
-      {"ends after 15 lines", fifteenLines, false},
-      {"line 16 lacks MeshCode", noHeading, false},
-      {"exactly 16 lines, no grid point", sixteenLines, false},
-      {"no code in range", parameterFile({gridLine(29999999, 1, 1), "garbage", gridLine(70000001, 1, 1)}), false},
+      {"file cannot be opened", "", true, F::CannotOpen},
+      {"empty file", "", false, F::NoForOnTitleLine},
+      {"line 1 lacks for", "Grid shifts, Tarnwick 9 9\r\n" + sixteenLines.substr(sixteenLines.find('\n') + 1), false, F::NoForOnTitleLine},
+      {"line 1 lacks Tarnwick", "Grid shifts for tarnwick 9 9\r\n" + sixteenLines.substr(sixteenLines.find('\n') + 1), false, F::NoKeywordOnTitleLine},
+      {"line 1 lacks both, line 16 too", "x\r\n" + noHeading.substr(noHeading.find('\n') + 1), false, F::NoForOnTitleLine},
+      {"only line 1", "Grid for Tarnwick 9 9", false, F::EndsBeforeHeading},
+      {"ends after 13 lines", parameterFile({}).substr(0, parameterFile({}).find("ignored 14")), false, F::EndsBeforeHeading},
+      {"ends after 15 lines", fifteenLines, false, F::EndsBeforeHeading},
+      {"line 16 lacks MeshCode", noHeading, false, F::NoMeshCodeHeading},
+      {"exactly 16 lines, no grid point", sixteenLines, false, F::NoGridPoints},
+      {"no code in range", parameterFile({gridLine(29999999, 1, 1), "garbage", gridLine(70000001, 1, 1)}), false, F::NoGridPoints},
   };
   for (const Case& c : cases) {
     const std::wstring path = c.missing ? scratch.wide(L"missing.par") : write(c.bytes, L"bad.par");
     std::wstring header = L"shown before";
-    EXPECT_EQ(model.readParameterFile(path, header), 0u) << c.what;
+    ParameterLoadFailure failure = F::None;
+    EXPECT_EQ(model.readParameterFile(path, header, &failure), 0u) << c.what;
+    EXPECT_EQ(failure, c.failure) << c.what;
     EXPECT_EQ(header, L"shown before") << c.what;
     EXPECT_EQ(model.parameterId(), 7) << c.what;
     EXPECT_EQ(model.recordCount(), 2u) << c.what;
     EXPECT_EQ(model.findRecordPosition(53392620), 1) << c.what;
     EXPECT_EQ(model.loadTag(), tagBefore) << c.what;
     std::wstring shown = L"shown before";
-    EXPECT_FALSE(loadParameters(model, path, shown)) << c.what;
+    failure = F::None;
+    EXPECT_FALSE(loadParameters(model, path, shown, &failure)) << c.what;
+    EXPECT_EQ(failure, c.failure) << c.what;
     EXPECT_EQ(shown, L"shown before") << c.what;
   }
+  // A load that succeeds reports no failure.
+  ParameterLoadFailure failure = F::CannotOpen;
+  std::wstring shown;
+  EXPECT_TRUE(loadParameters(model, write(good, L"good.par"), shown, &failure));
+  EXPECT_EQ(failure, F::None);
+}
+
+// The second line of the message: the path as given, a full-width colon, the reason.
+TEST(parameter_file_test, the_failure_line_names_the_file_and_the_reason) {
+  EXPECT_EQ(parameterLoadFailureLine(L"C:\\補正\\grid.par", ParameterLoadFailure::NoMeshCodeHeading),
+            L"C:\\補正\\grid.par\uFF1A16行目に「MeshCode」がありません");
+  EXPECT_EQ(parameterLoadFailureReason(ParameterLoadFailure::CannotOpen), L"ファイルを開けません");
+  EXPECT_EQ(parameterLoadFailureReason(ParameterLoadFailure::None), L"");
 }
 
 TEST_F(ParameterFileTest, load_parameters_replaces_the_shown_text_on_success) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/text_format.h"
+#include "platform/platform.h"
 #include "report/report_map.h"
+#include "run/path_operations.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ RunSummary summary() {
   corrected.shiftSumEast = -3 * 12.25;
   corrected.shiftMaxMetres = 33.31234;
   corrected.noteUncorrectedPlace({80000.0, -1500.0, 0.0});
+  corrected.replacedEarlierOutput = true;
   FileOutcome refused;
   refused.inputPath = L"C:\\in\\r\x01.dm";
   refused.outputPath = L"C:\\out\\r\x01.dm";
@@ -84,6 +87,7 @@ TEST(run_report, json_text) {
       "      \"output\": \"C:\\\\out\\\\a&b.dm\",\n"
       "      \"status\": \"corrected\",\n"
       "      \"reason\": null,\n"
+      "      \"replaced\": true,\n"
       "      \"zone\": 9,\n"
       "      \"unit\": 10,\n"
       "      \"points\": 4,\n"
@@ -100,6 +104,7 @@ TEST(run_report, json_text) {
       "      \"reason\": \"\xE3\x80\x8C\xE7\xB3\xBB\xE3\x80\x8D\xE6\x83\x85\xE5\xA0\xB1\xE4\xB8\x8D"
       "\xE6\x98\x8E\xE3\x81\xAE\xE3\x81\x9F\xE3\x82\x81\xE3\x80\x81\xE8\xA3\x9C\xE6\xAD\xA3"
       "\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\",\n"
+      "      \"replaced\": false,\n"
       "      \"zone\": null,\n"
       "      \"unit\": null,\n"
       "      \"points\": 0,\n"
@@ -114,6 +119,7 @@ TEST(run_report, json_text) {
       "      \"output\": \"C:\\\\out\\\\z.dm\",\n"
       "      \"status\": \"notStarted\",\n"
       "      \"reason\": null,\n"
+      "      \"replaced\": false,\n"
       "      \"zone\": null,\n"
       "      \"unit\": null,\n"
       "      \"points\": 0,\n"
@@ -169,11 +175,115 @@ TEST(run_report, html_escapes_names_and_draws_the_zone) {
   // without corners are not on it.
   EXPECT_NE(page.find("aria-label=\"9 \xE7\xB3\xBB"), std::string::npos);
   EXPECT_EQ(page.find("<svg", page.find("<svg") + 1), std::string::npos);
-  EXPECT_NE(page.find("class=\"miss\""), std::string::npos);
+  EXPECT_NE(page.find("<table class=\"outside\">"), std::string::npos);
   EXPECT_NE(page.find("2 \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"), std::string::npos);
   for (const char* foreign : {"<script", "<link", "<img", "src=", "href=", "url("}) {
     EXPECT_EQ(page.find(foreign), std::string::npos) << foreign;
   }
+}
+
+// A corrected sheet of the given size (metres) with its south-west corner at (east, north).
+FileOutcome sheetAt(const std::wstring& name, double east, double north, double width,
+                    double height, FileResult result = FileResult::Corrected) {
+  const std::wstring separator(1, platform::folderSeparator());
+  FileOutcome file;
+  file.inputPath = L"in" + separator + name;
+  file.outputPath = L"out" + separator + name;
+  file.started = true;
+  file.result = result;
+  file.zone = 9;
+  file.cornersRead = true;
+  file.corners[0] = {east, north, 0.0};
+  file.corners[1] = {east, north + height, 0.0};
+  file.corners[2] = {east + width, north + height, 0.0};
+  file.corners[3] = {east + width, north, 0.0};
+  return file;
+}
+
+// Names never overlap and stay inside their outline: of five sheets at one place the names go
+// one below the other as far as there is room, the refused one's first; a sheet too small for its
+// name and the rest of the pile are listed instead. Every sheet keeps its name as a hover title.
+TEST(run_report, map_labels_never_overlap_and_what_does_not_fit_is_listed) {
+  std::vector<FileOutcome> files;
+  for (int k = 0; k < 5; ++k) {
+    files.push_back(sheetAt(L"pile" + std::to_wstring(k) + L".dm", 0.0, 0.0, 4000.0, 600.0,
+                            k == 3 ? FileResult::Refused : FileResult::Corrected));
+  }
+  files.push_back(sheetAt(L"tiny-sheet-with-a-long-name.dm", 3000.0, 2000.0, 40.0, 30.0));
+  files.push_back(sheetAt(L"big.dm", -4000.0, 0.0, 4000.0, 3000.0));
+  std::vector<const FileOutcome*> sheets;
+  for (const FileOutcome& file : files) sheets.push_back(&file);
+  const ZoneMap map = drawZoneMap(9, sheets);
+  ASSERT_TRUE(map.drawn);
+
+  std::vector<std::wstring> labelled;
+  for (size_t i = 0; i < map.labels.size(); ++i) {
+    const MapLabel& a = map.labels[i];
+    labelled.push_back(a.name);
+    for (size_t j = i + 1; j < map.labels.size(); ++j) {
+      const MapLabel& b = map.labels[j];
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+          << testing::PrintToString(a.name) << " overlaps " << testing::PrintToString(b.name);
+    }
+    EXPECT_NE(map.svg.find(L">" + a.name + L"</text>"), std::wstring::npos);
+  }
+  ASSERT_FALSE(labelled.empty());
+  EXPECT_EQ(labelled[0], L"pile3.dm");  // the file that needs attention is named first
+  EXPECT_NE(std::find(labelled.begin(), labelled.end(), L"big.dm"), labelled.end());
+  EXPECT_NE(std::find(map.unlabelled.begin(), map.unlabelled.end(),
+                      L"tiny-sheet-with-a-long-name.dm"),
+            map.unlabelled.end());
+  EXPECT_EQ(map.labels.size() + map.unlabelled.size(), files.size());
+  EXPECT_LT(map.labels.size(), 1u + 5u) << "the pile of five has room for only some names";
+  for (const FileOutcome& file : files) {
+    EXPECT_NE(map.svg.find(L"<title>" + fileNameOf(file.inputPath) + L" ("), std::wstring::npos);
+  }
+}
+
+// Overlapping sheets never blend: every outline is opaque, and of two equal sheets at one place
+// the refused one is drawn on top, its outline drawn once more over everything.
+TEST(run_report, overlapping_sheets_keep_their_own_colours) {
+  const FileOutcome refused = sheetAt(L"r.dm", 0.0, 0.0, 4000.0, 3000.0, FileResult::Refused);
+  const FileOutcome corrected = sheetAt(L"c.dm", 0.0, 0.0, 4000.0, 3000.0);
+  const ZoneMap map = drawZoneMap(9, {&refused, &corrected});
+  EXPECT_EQ(map.svg.find(L"opacity"), std::wstring::npos);
+  const size_t correctedFill = map.svg.find(L"<title>c.dm");
+  const size_t refusedFill = map.svg.find(L"<title>r.dm");
+  ASSERT_NE(refusedFill, std::wstring::npos);
+  EXPECT_LT(correctedFill, refusedFill);
+  EXPECT_NE(map.svg.find(std::wstring(L"fill=\"none\" stroke=\"") +
+                             sheetLookStroke(SheetLook::Refused),
+                         refusedFill),
+            std::wstring::npos);
+}
+
+// The files table lists the files that need attention first, in run order within each kind,
+// marks replaced outputs, and offers the two filters without a script.
+TEST(run_report, the_files_table_puts_the_files_that_need_attention_first) {
+  RunSummary run = summary();  // corrected with a point not corrected, refused, not started
+  FileOutcome clean = sheetAt(L"clean.dm", 0.0, 0.0, 400.0, 300.0);
+  clean.replacedEarlierOutput = true;
+  run.files.insert(run.files.begin(), clean);
+  const std::string page = runReportHtml(description(), run);
+  const size_t table = page.find("<table class=\"files\">");
+  ASSERT_NE(table, std::string::npos);
+  std::vector<size_t> rows;
+  // (The summary's paths are Windows paths: on Linux the name cell holds them whole.)
+  for (const char* name : {"r?.dm</td>", "a&amp;b.dm</td>", "z.dm</td>", "<td>clean.dm</td>"}) {
+    rows.push_back(page.find(name, table));
+    EXPECT_NE(rows.back(), std::string::npos) << name;
+  }
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+  EXPECT_NE(page.find("<tr class=\"ok\"><td class=\"n\">1</td><td>clean.dm</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<span class=\"replaced\">"), std::string::npos);
+  // The filter: the radio buttons come before the table, and the rule hides the corrected rows.
+  EXPECT_LT(page.find("id=\"show-attention\""), table);
+  EXPECT_NE(page.find("#show-attention:checked ~ table.files tr.ok { display: none; }"),
+            std::string::npos);
+  // The summary and the map come before the table.
+  EXPECT_LT(page.find("<svg"), table);
+  EXPECT_LT(page.find("<table class=\"summary\">"), page.find("<svg"));
 }
 
 // The map's frame: north up, east to the right, one scale for both axes, the places and 6 % of
@@ -248,8 +358,13 @@ TEST(run_report, the_arrow_scale_is_a_round_number_that_shows_the_shift) {
   ASSERT_TRUE(map.drawn);
   // A sheet of 300 m and a mean shift of about 33 m: 0.4 × 300 / 33.1 = 3.6, rounded down to 2.
   EXPECT_NE(map.caption.find(L"2 倍に拡大"), std::wstring::npos) << testing::PrintToString(map.caption);
-  // The failed point lies far east: drawn on the edge, and the caption says so.
-  EXPECT_NE(map.caption.find(L"範囲の縁"), std::wstring::npos);
+  // The failed point lies far east, outside the drawn area: listed, not drawn, and the caption
+  // says so.
+  ASSERT_EQ(map.outside.size(), 1u);
+  EXPECT_EQ(map.outside[0].fileName, fileNameOf(run.files[0].inputPath));
+  EXPECT_EQ(map.outside[0].place.east, 80000.0);
+  EXPECT_EQ(map.svg.find(L"class=\"miss\""), std::wstring::npos);
+  EXPECT_NE(map.caption.find(L"地図の下に一覧"), std::wstring::npos);
   EXPECT_EQ(sheetLookOf(run.files[0]), SheetLook::PartlyCorrected);
   EXPECT_EQ(sheetLookOf(run.files[2]), SheetLook::NotStarted);
 }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 #include <winioctl.h>
@@ -410,10 +414,69 @@ TEST_F(run_driver_test, a_folder_without_dm_files_is_refused) {
     host_.messages.clear();
     settings_.inputFolder = folder;
     driver_.execute();
-    EXPECT_EQ(host_.messages, std::vector<std::wstring>{kNoDmFiles});
+    // The second line names the folder as the run took it, with its trailing separator.
+    EXPECT_EQ(host_.messages,
+              std::vector<std::wstring>{std::wstring(kNoDmFiles) + L"\r\n" + folder + sep_});
     expectNoRun();
     EXPECT_FALSE(runtest::isFolder(outFolder_));  // the output folder is created only for a run
   }
+}
+
+// ---- Earlier outputs --------------------------------------------------------------------------
+
+// The question comes once the checks have passed, with the number of files of the output folder
+// under names the run writes (other files and folders of names it writes do not count). No ends
+// the run before anything is logged or written; Yes runs, and the outcomes say which corrected
+// copies took the place of an earlier output.
+TEST_F(run_driver_test, earlier_outputs_are_replaced_only_after_a_yes) {
+  for (const wchar_t* name : {L"a.dm", L"b.dm", L"c.dm", L"d.dm"}) inputFile(name);
+  fs::create_directory(fsPath(outFolder_));
+  testsupport::writeBytes(fsPath(out(L"a.dm")), "earlier a");
+  testsupport::writeBytes(fsPath(out(L"b.dm")), "earlier b");
+  testsupport::writeBytes(fsPath(out(L"other.dm")), "not ours");
+  fs::create_directory(fsPath(out(L"d.dm")));
+#ifndef _WIN32
+  // A named pipe of a name the run writes is not an earlier output, and looking at it must not
+  // wait for a writer.
+  inputFile(L"e.dm");
+  ASSERT_EQ(mkfifo(wideToUtf8(out(L"e.dm")).c_str(), 0600), 0);
+#endif
+  corrector_.scripts[L"b.dm"] = Script::Refuse;
+
+  host_.overwriteAnswer = false;
+  driver_.execute();
+  EXPECT_EQ(host_.overwriteQuestions, std::vector<int>{2});
+  expectNoRun();
+  EXPECT_FALSE(driver_.summary().started);
+  EXPECT_EQ(testsupport::readBytes(fsPath(out(L"a.dm"))), "earlier a");
+  EXPECT_FALSE(testsupport::exists(fsPath(out(L"c.dm"))));
+
+  host_.overwriteAnswer = true;
+  driver_.execute();
+  EXPECT_EQ(host_.overwriteQuestions, (std::vector<int>{2, 2}));
+  const RunSummary& summary = driver_.summary();
+  ASSERT_TRUE(summary.started);
+  ASSERT_GE(summary.files.size(), 4u);
+  EXPECT_TRUE(summary.files[0].replacedEarlierOutput);   // corrected over "earlier a"
+  EXPECT_FALSE(summary.files[1].replacedEarlierOutput);  // refused: "earlier b" stays
+  EXPECT_FALSE(summary.files[2].replacedEarlierOutput);  // a new output
+  EXPECT_FALSE(summary.files[3].replacedEarlierOutput);  // a folder is not an earlier output
+  EXPECT_EQ(testsupport::readBytes(fsPath(out(L"a.dm"))), "corrected a.dm");
+  EXPECT_EQ(testsupport::readBytes(fsPath(out(L"b.dm"))), "earlier b");
+}
+
+// Nothing to replace, nothing asked; a dry run replaces nothing even when it is asked.
+TEST_F(run_driver_test, no_question_without_earlier_outputs_and_no_replacement_in_a_dry_run) {
+  inputFile(L"a.dm");
+  driver_.execute();
+  EXPECT_TRUE(host_.overwriteQuestions.empty());
+  EXPECT_FALSE(driver_.summary().files.at(0).replacedEarlierOutput);
+
+  driver_.setDryRun(true);
+  corrector_.writesNothing = true;
+  driver_.startRun();
+  EXPECT_EQ(host_.overwriteQuestions, std::vector<int>{1});
+  EXPECT_FALSE(driver_.summary().files.at(0).replacedEarlierOutput);
 }
 
 TEST_F(run_driver_test, a_run_stopped_at_its_checks_leaves_an_earlier_run_log_untouched) {

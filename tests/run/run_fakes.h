@@ -61,6 +61,10 @@ class FakeHost : public RunHost {
     return std::make_unique<FakeProgress>(*this, state_);
   }
   void openRunLog(const std::wstring& path) override { openedLogs.push_back(path); }
+  bool confirmOverwrite(int existingCount) override {
+    overwriteQuestions.push_back(existingCount);
+    return overwriteAnswer;
+  }
 
   // The texts of the SetText events, in order.
   std::vector<std::wstring> texts() const {
@@ -76,11 +80,13 @@ class FakeHost : public RunHost {
   bool answerYes = false;
   std::function<void()> onReport;
   std::function<void()> whileAsking;  // runs while the question is open
+  bool overwriteAnswer = true;
 
   // Record.
   std::vector<std::wstring> messages;
   std::vector<std::wstring> questions;
   std::vector<std::wstring> openedLogs;
+  std::vector<int> overwriteQuestions;  // the counts confirmOverwrite was asked with
   std::vector<std::wstring> events;  // "Begin", "SetText <text>", "End"
   std::vector<double> ratios;        // every report of the run's bar
   int waitCursorDepth = 0;

@@ -1,9 +1,12 @@
 // The main dialog driven by control id: its start state, the zone list and its checkbox, the data
-// exchange with its messages, Enter, Escape, the About box and the help key.
+// exchange with its messages, Enter, Escape, the About box and the help key; Tab, the year and
+// month boxes, and files and folders dropped on the fields.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "common/text_format.h"
 #include "dialog_fixture.h"
@@ -252,7 +256,8 @@ TEST_F(DialogTest, a_remembered_parameter_file_that_no_longer_loads_is_reported_
   HWND dialog = openDialog();
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text, L"指定のパラメーターを読み込めませんでした");
+  EXPECT_EQ(boxes.seen()[0].text, L"指定のパラメーターを読み込めませんでした\r\n"
+                                  L"C:\\no such folder\\grid.par：ファイルを開けません");
   EXPECT_EQ(boxes.seen()[0].caption, L"Larkspan2");
   EXPECT_EQ(dialog_->job().settings.parameterPath, L"C:\\no such folder\\grid.par");
   EXPECT_EQ(itemText(dialog, IDC_PARAMETER_TEXT), L"");
@@ -450,7 +455,7 @@ void writeParameterFile(const std::filesystem::path& path) {
 TEST_F(DialogTest, parameter_chooser_loads_the_chosen_file) {
   testsupport::ScratchFolder folder;
   writeParameterFile(folder.path() / "grid.par");
-  testsupport::writeBytes(folder.path() / "broken.par", "not a parameter file\r\n");
+  testsupport::writeBytes(folder.path() / "broken.par", "not a file for the grid\r\n");
   JobSettings stored;
   stored.parameterPath = folder.wide(L"grid.par");
   writeJobSettings(settingsPath(), stored);
@@ -474,11 +479,170 @@ TEST_F(DialogTest, parameter_chooser_loads_the_chosen_file) {
   dialog_->job().settings.parameterPath = folder.wide(L"broken.par");
   SendDlgItemMessageW(dialog, IDC_BROWSE_PARAMETER, BM_CLICK, 0, 0);
   ASSERT_EQ(boxes.seen().size(), 3u);
-  EXPECT_EQ(boxes.seen()[2].text, L"指定のパラメーターを読み込めませんでした");
+  EXPECT_EQ(boxes.seen()[2].text, L"指定のパラメーターを読み込めませんでした\r\n" +
+                                      folder.wide(L"broken.par") + L"：1行目に「Tarnwick」がありません");
   EXPECT_EQ(boxes.seen()[2].caption, L"Larkspan2");
   EXPECT_EQ(itemText(dialog, IDC_PARAMETER_TEXT), header);
 
   EXPECT_EQ(testsupport::readBytes(settingsPath()), savedBefore);
+}
+
+// Tab follows the layout: the folders with their "..." buttons, the parameter box and its "...",
+// the checkbox and the zone list, the history fields, then 実行 and レポート (once enabled).
+TEST_F(DialogTest, tab_follows_the_layout) {
+  HWND dialog = openDialog();
+  SendDlgItemMessageW(dialog, IDC_USE_FALLBACK_ZONE, BM_CLICK, 0, 0);  // enables the zone list
+  EnableWindow(GetDlgItem(dialog, IDC_REPORT), TRUE);                  // as after a run
+  const int expected[] = {IDC_INPUT_FOLDER,  IDC_BROWSE_INPUT,     IDC_OUTPUT_FOLDER,
+                          IDC_BROWSE_OUTPUT, IDC_PARAMETER_TEXT,   IDC_BROWSE_PARAMETER,
+                          IDC_USE_FALLBACK_ZONE, IDC_ZONE_LIST,    IDC_YEAR,
+                          IDC_MONTH,         IDC_ADVICE_NUMBER,    IDC_ORGANISATION,
+                          IDC_EXECUTE,       IDC_REPORT,           IDC_INPUT_FOLDER};
+  SetFocus(GetDlgItem(dialog, IDC_INPUT_FOLDER));
+  std::vector<int> visited = {GetDlgCtrlID(GetFocus())};
+  for (size_t i = 1; i < std::size(expected); ++i) {
+    guitest::pressKey(dialog, VK_TAB);
+    visited.push_back(GetDlgCtrlID(GetFocus()));
+  }
+  EXPECT_EQ(visited, std::vector<int>(std::begin(expected), std::end(expected)));
+
+  // Before any run the report button is disabled and Tab passes it by.
+  EnableWindow(GetDlgItem(dialog, IDC_REPORT), FALSE);
+  SetFocus(GetDlgItem(dialog, IDC_EXECUTE));
+  guitest::pressKey(dialog, VK_TAB);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_INPUT_FOLDER);
+}
+
+// The pixels a text takes in a control's font.
+int textWidthIn(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+// A four-digit year typed into the year box shows whole (no digit scrolled out of sight), a fifth
+// digit is not taken, and the range message then refers to what the box shows. The month box
+// likewise.
+TEST_F(DialogTest, the_year_and_month_boxes_show_every_digit_they_take) {
+  HWND dialog = openDialog();
+  for (int id : {IDC_YEAR, IDC_MONTH}) {
+    SCOPED_TRACE(id);
+    HWND box = GetDlgItem(dialog, id);
+    SetWindowTextW(box, L"");
+    SetFocus(box);
+    for (wchar_t c : std::wstring(L"20265")) SendMessageW(box, WM_CHAR, c, 0);
+    EXPECT_EQ(itemText(dialog, id), L"2026");
+    RECT format = {};
+    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    EXPECT_LE(textWidthIn(box, L"2026"), format.right - format.left);
+    // The first character is the one at the left edge: nothing scrolled away.
+    EXPECT_EQ(LOWORD(SendMessageW(box, EM_CHARFROMPOS, 0, MAKELPARAM(format.left + 1, format.top + 2))), 0);
+  }
+  SetDlgItemTextW(dialog, IDC_MONTH, L"4");
+  BoxAnswerer boxes;
+  SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, L"0 から 99 までの整数を入力してください。");
+  EXPECT_EQ(itemText(dialog, IDC_YEAR), L"2026");
+}
+
+// A DROPFILES block as the shell hands it to the window under the drop: one or more wide paths,
+// each ended by a NUL, the list by one more, and the drop point in the window's client area.
+HDROP makeDrop(POINT point, const std::vector<std::wstring>& paths) {
+  std::wstring list;
+  for (const std::wstring& path : paths) list += path + L'\0';
+  list += L'\0';
+  const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, bytes);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt = point;
+  drop->fNC = FALSE;
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
+              list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+// The centre of a control in the dialog's client area.
+POINT centreOf(HWND dialog, int id) {
+  RECT rect = {};
+  GetWindowRect(GetDlgItem(dialog, id), &rect);
+  POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ScreenToClient(dialog, &centre);
+  return centre;
+}
+
+// Folders dropped on the folder boxes fill them (with a trailing backslash, as the chooser does);
+// a parameter file dropped on the parameter box loads as the chooser loads it, with the chooser's
+// message when it fails; everything else is ignored and changes nothing.
+TEST_F(DialogTest, dropped_folders_and_parameter_files_fill_their_fields) {
+  testsupport::ScratchFolder folder;
+  writeParameterFile(folder.path() / "grid.par");
+  testsupport::writeBytes(folder.path() / "broken.PAR", "x\r\n");
+  testsupport::writeBytes(folder.path() / "notes.txt", "x");
+  std::filesystem::create_directory(folder.path() / "data.par");
+  const std::wstring base = folder.wide();  // without a trailing backslash
+  const std::wstring dir = base + L"\\";
+
+  HWND dialog = openDialog();
+  const std::wstring header = L"Test grid for the dialog  Tarnwick for 7\r\n";
+  const struct {
+    const char* what;
+    int target;
+    std::vector<std::wstring> paths;
+    int changedBox;          // 0: nothing changes
+    std::wstring shown;      // what the changed box then shows (the header's first line)
+    std::wstring message;    // the message box, if any
+  } cases[] = {
+      {"folder on the input box", IDC_INPUT_FOLDER, {base}, IDC_INPUT_FOLDER, base + L"\\", L""},
+      {"folder on the output box", IDC_OUTPUT_FOLDER, {dir}, IDC_OUTPUT_FOLDER, dir, L""},
+      {"file on the input box", IDC_INPUT_FOLDER, {folder.wide(L"notes.txt")}, 0, L"", L""},
+      {"two folders", IDC_OUTPUT_FOLDER, {base, base}, 0, L"", L""},
+      {"folder on the year box", IDC_YEAR, {base}, 0, L"", L""},
+      {"folder named .par on the parameter box", IDC_PARAMETER_TEXT, {folder.wide(L"data.par")}, 0, L"", L""},
+      {"text file on the parameter box", IDC_PARAMETER_TEXT, {folder.wide(L"notes.txt")}, 0, L"", L""},
+      {".par on the input box", IDC_INPUT_FOLDER, {folder.wide(L"grid.par")}, 0, L"", L""},
+      {"broken .PAR on the parameter box", IDC_PARAMETER_TEXT, {folder.wide(L"broken.PAR")}, 0, L"",
+       L"指定のパラメーターを読み込めませんでした\r\n" + folder.wide(L"broken.PAR") +
+           L"：1行目に「for」がありません"},
+      {".par on the parameter box", IDC_PARAMETER_TEXT, {folder.wide(L"grid.par")}, IDC_PARAMETER_TEXT, header, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDlgItemTextW(dialog, IDC_INPUT_FOLDER, L"in before");
+    SetDlgItemTextW(dialog, IDC_OUTPUT_FOLDER, L"out before");
+    SetDlgItemTextW(dialog, IDC_YEAR, L"13");
+    SetDlgItemTextW(dialog, IDC_PARAMETER_TEXT, L"par before");
+    BoxAnswerer boxes;
+    SendMessageW(dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(centreOf(dialog, c.target), c.paths)), 0);
+    guitest::pump(dialog);
+    const struct { int id; const wchar_t* before; } boxesBefore[] = {
+        {IDC_INPUT_FOLDER, L"in before"}, {IDC_OUTPUT_FOLDER, L"out before"},
+        {IDC_YEAR, L"13"}, {IDC_PARAMETER_TEXT, L"par before"}};
+    for (const auto& b : boxesBefore) {
+      const std::wstring text = itemText(dialog, b.id);
+      if (b.id == c.changedBox) {
+        EXPECT_EQ(text.substr(0, c.shown.size()), c.shown);
+      } else {
+        EXPECT_EQ(text, b.before) << b.id;
+      }
+    }
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.seen().empty());
+    } else {
+      ASSERT_EQ(boxes.seen().size(), 1u);
+      EXPECT_EQ(boxes.seen()[0].text, c.message);
+      EXPECT_EQ(boxes.seen()[0].caption, L"Larkspan2");
+    }
+  }
+  EXPECT_EQ(dialog_->job().settings.parameterPath, folder.wide(L"grid.par"));
+  EXPECT_FALSE(settingsFileExists());
 }
 
 // The manifest among the resources: common controls 6 are bound, and the process is per-monitor

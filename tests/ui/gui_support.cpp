@@ -94,10 +94,23 @@ void BoxAnswerer::onActivate(HWND window) {
     pollTimer_ = SetTimer(nullptr, 0, 50, &BoxAnswerer::pollReady);
     return;
   }
-  answer(window, box.hasYesNo ? yesNoAnswer_ : IDOK);
+  int command = IDOK;
+  if (box.hasYesNo) {
+    command = yesNoAnswer_;
+    if (!queuedYesNoAnswers_.empty()) {
+      command = queuedYesNoAnswers_.front();
+      queuedYesNoAnswers_.pop_front();
+    }
+  }
+  answer(window, command);
 }
 
 void BoxAnswerer::answer(HWND window, int command) {
+  if (command == kPressEnter) {
+    // Through the box's own keyboard handling, which clicks its default button.
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    return;
+  }
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(window, command)));
 }

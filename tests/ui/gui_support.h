@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct SeenBox {
 // with IDOK, other owned dialogs with IDOK as well.
 class BoxAnswerer {
  public:
+  // An answer that presses Enter on the box instead of clicking a button: its default button.
+  static constexpr int kPressEnter = -1;
+
   explicit BoxAnswerer(int yesNoAnswer = IDNO);
   ~BoxAnswerer();
   BoxAnswerer(const BoxAnswerer&) = delete;
@@ -33,6 +37,9 @@ class BoxAnswerer {
 
   const std::vector<SeenBox>& seen() const { return seen_; }
   void setYesNoAnswer(int answer) { yesNoAnswer_ = answer; }
+  // The next Yes/No box gets `answer` instead (queued answers are used in order, then the usual
+  // one).
+  void queueYesNoAnswer(int answer) { queuedYesNoAnswers_.push_back(answer); }
   // For owned dialogs that are not message boxes: answer only once `ready(dialog)` holds (polled
   // every 50 ms, at most 10 s), for dialogs that settle after they appear (the folder browser
   // walks its tree to the starting folder).
@@ -46,6 +53,7 @@ class BoxAnswerer {
 
   HHOOK hook_ = nullptr;
   int yesNoAnswer_;
+  std::deque<int> queuedYesNoAnswers_;
   std::vector<SeenBox> seen_;
   std::function<bool(HWND)> ready_;
   HWND waiting_ = nullptr;

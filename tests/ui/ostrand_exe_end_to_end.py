@@ -19,8 +19,14 @@ the message box that refuses it.
   ostrand-batch --settings with a copy of it. Both must run the same job (the same run log, the
   same output files, the expected fate of the file without a zone in its sheet number) or both
   refuse before the run (a message box; exit 1 with nothing on stdout), writing nothing.
+- After that run the status line shows the batch program's summary line, the レポート button
+  (disabled before) is enabled, and "Ostrand.html" in the temporary folder has the bytes of the
+  batch program's --report page.
+- The same entries over an output folder that holds earlier files of the names the run writes:
+  いいえ to "出力フォルダーに同じ名前のファイルが N 個あります。上書きしますか？" leaves every file as
+  it was and writes no run log.
 - A run that ui_driver cancels in the middle (キャンセル, はい), over an output folder that holds
-  a file of every name already: the files before the first unfinished one must be those of
+  a file of every name already (はい to the overwrite question first): the files before the first unfinished one must be those of
   ostrand-batch --jobs 1 byte for byte, every later name must keep its earlier file, no
   temporary file may be left, and the log must be that of --jobs 1 up to the unfinished file's
   line, then "----キャンセル----" and "中断しました". The same over 2 000 small files, cancelled when
@@ -117,12 +123,14 @@ class Setup:
             if os.path.exists(file):
                 os.remove(file)
 
-    def run_dialog(self):
+    def run_dialog(self, *options, move_output=True):
         """Ostrand.exe with its settings file, 実行 clicked; its output folder moved aside.
-        Returns the driver's exit status (0 ran, 3 refused by a message box) and its output."""
-        driven = subprocess.run([self.args.emulator, self.args.driver, wine_path(self.program),
-                                 wine_path(self.gui_log)], capture_output=True, timeout=300)
-        if os.path.isdir(self.out):
+        Returns the driver's exit status (0 ran, 3 refused by a message box, 4 いいえ to the
+        overwrite question) and its output."""
+        driven = subprocess.run([self.args.emulator, self.args.driver, *options,
+                                 wine_path(self.program), wine_path(self.gui_log)],
+                                capture_output=True, timeout=300)
+        if move_output and os.path.isdir(self.out):
             os.rename(self.out, self.gui_out)
         return driven.returncode, driven.stdout.decode("utf-8", "replace")
 
@@ -132,6 +140,13 @@ class Setup:
         return subprocess.run([self.args.emulator, self.args.batch, *options,
                                "--log", wine_path(self.batch_log), "--quiet"],
                               capture_output=True, timeout=300)
+
+
+def reported(said):
+    """What ui_driver reported as "ui_driver: <what>: <text>", by what."""
+    prefix = "ui_driver: "
+    return dict(line[len(prefix):].split(": ", 1) for line in said.splitlines()
+                if line.startswith(prefix) and ": " in line[len(prefix):])
 
 
 def compare_runs(setup, what, failures):
@@ -159,18 +174,16 @@ def compare_runs(setup, what, failures):
 def check_boxes_after_the_run(setup, said, failures):
     """The message box that names the run log where no program opens it, and the one that names
     the missing manual after F1, as ui_driver reported them."""
-    prefix = "ui_driver: "
-    reported = dict(line[len(prefix):].split(": ", 1) for line in said.splitlines()
-                    if line.startswith(prefix) and ": " in line[len(prefix):])
-    log_path = reported.get("run log", "?")
+    boxes = reported(said)
+    log_path = boxes.get("run log", "?")
     if "ui_driver: viewer closed" not in said:
         expected = ("ログファイルを開けませんでした。 | テキストエディターなどで、"
                     f"次のファイルを開いてください。 | {log_path}")
-        if reported.get("message box after the run") != expected:
+        if boxes.get("message box after the run") != expected:
             failures.append(f"no message box naming the log {log_path}")
     manual = wine_path(os.path.join(os.path.dirname(setup.program), "Ostrand.pdf"))
     expected = f"マニュアルが見つかりませんでした。 | {manual}"
-    if reported.get("message box after F1") != expected:
+    if boxes.get("message box after F1") != expected:
         failures.append(f"F1 without a manual: expected the message {expected!r}")
 
 
@@ -185,11 +198,26 @@ def case_flags(setup, failures):
     check_boxes_after_the_run(setup, said, failures)
     if folder_hash(setup.input) != setup.input_hash:
         failures.append("the desktop program's run changed the input folder")
+    batch_report = setup.batch_log + ".html"
     batch = setup.run_batch(["--in", wine_path(setup.input), "--out", wine_path(setup.out),
                              "--par", wine_path(setup.parameters), "--year", str(YEAR),
-                             "--month", str(MONTH), "--number", NUMBER, "--org", ORGANISATION])
+                             "--month", str(MONTH), "--number", NUMBER, "--org", ORGANISATION,
+                             "--report", wine_path(batch_report)])
     if batch.returncode not in (0, 4):
         failures.append(f"ostrand-batch exited {batch.returncode}")
+    # The summary, the report button and the report, as the batch program gives them.
+    summary = [line for line in batch.stderr.decode("cp932", "replace").splitlines()
+               if line.startswith("集計: ")]
+    if reported(said).get("status line after the run") != (summary[-1] if summary else "?"):
+        failures.append(f"status line after the run: {reported(said).get('status line after the run')!r}"
+                        f", the batch program's summary: {summary!r}")
+    if "ui_driver: report button enabled before the run: no" not in said or \
+            "ui_driver: report button enabled after the run: yes" not in said:
+        failures.append("the report button is not disabled before and enabled after the run")
+    gui_report = setup.gui_log + ".html"
+    if not os.path.exists(gui_report) or not os.path.exists(batch_report) or \
+            not filecmp.cmp(gui_report, batch_report, shallow=False):
+        failures.append("Ostrand.html differs from the batch program's --report page")
     if folder_hash(setup.input) != setup.input_hash:
         failures.append("the batch program's run changed the input folder")
     if failures:
@@ -201,6 +229,29 @@ def case_flags(setup, failures):
         if f"{key}={value}" not in saved:
             failures.append(f"settings file lost {key}={value}")
     print(f"corrected files: {len(gui_files)}; run log {os.path.getsize(setup.gui_log)} bytes")
+
+
+def case_overwrite_declined(setup, failures):
+    """いいえ to the overwrite question: every earlier file stays, nothing is run or logged."""
+    setup.clean()
+    write_settings(setup.ini, setup.entries())
+    os.makedirs(setup.out)
+    names = sorted(n for n in os.listdir(setup.input) if n.endswith(".dm"))
+    for name in names[:3]:
+        with open(os.path.join(setup.out, name), "wb") as f:
+            f.write(b"earlier\r\n")
+    before = folder_hash(setup.out)
+    status, said = setup.run_dialog("--overwrite=no", move_output=False)
+    print(said, end="")
+    expected = "出力フォルダーに同じ名前のファイルが 3 個あります。上書きしますか？"
+    if reported(said).get("overwrite question") != expected:
+        failures.append(f"overwrite question: expected {expected!r}: {said}")
+    if status != 4:
+        failures.append(f"いいえ to the overwrite question: ui_driver exited {status}")
+    if folder_hash(setup.out) != before:
+        failures.append("いいえ to the overwrite question: the output folder changed")
+    if os.path.exists(setup.gui_log):
+        failures.append("いいえ to the overwrite question: a run log was written")
 
 
 def case_settings_table(setup, failures):
@@ -310,10 +361,16 @@ def cancelled_run(setup, work, failures, folder, make_files, cancel_at, least_ke
     driven = subprocess.run([setup.args.emulator, setup.args.driver, f"--cancel-at={cancel_at}",
                              wine_path(setup.program), wine_path(setup.gui_log)],
                             capture_output=True, timeout=300)
-    print(driven.stdout.decode("utf-8", "replace"), end="")
+    said = driven.stdout.decode("utf-8", "replace")
+    print(said, end="")
     if driven.returncode != 0:
         failures.append(f"cancelled run: ui_driver exited {driven.returncode}")
         return
+    expected = f"出力フォルダーに同じ名前のファイルが {len(names)} 個あります。上書きしますか？"
+    if reported(said).get("overwrite question") != expected:
+        failures.append(f"cancelled run: overwrite question: expected {expected!r}")
+    if not reported(said).get("status line after the run", "").endswith("、中断"):
+        failures.append("cancelled run: the status line does not say that the run was cancelled")
     if folder_hash(source) != input_hash:
         failures.append("cancelled run: the input folder changed")
 
@@ -361,6 +418,7 @@ def main():
         setup = Setup(work, args)
         failures = []
         case_flags(setup, failures)
+        case_overwrite_declined(setup, failures)
         case_settings_table(setup, failures)
         case_cancelled_run(setup, work, failures)
         case_cancelled_at_half_of_2000_small_files(setup, work, failures)

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,22 +106,44 @@ TEST_F(ProgressTest, set_position_moves_the_bar_by_the_truncated_percentage) {
 }
 
 // A window that records the messages that reach it.
-std::vector<UINT> received;
+std::vector<std::pair<UINT, WPARAM>> received;
+
+bool isTested(UINT message) {
+  switch (message) {
+    case WM_CONTEXTMENU: case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN:
+    case WM_SYSKEYDOWN: case WM_SYSCHAR: case WM_SYSCOMMAND: case WM_INITMENU:
+    case WM_MENUSELECT: case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+    case WM_KEYDOWN: case WM_LBUTTONDOWN: case WM_TIMER:
+      return true;
+    default:
+      return message >= WM_USER;
+  }
+}
 
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= WM_USER || JProgress::isDroppedDuringRun(message) || message == WM_KEYDOWN ||
-      message == WM_LBUTTONDOWN || message == WM_TIMER) {
-    received.push_back(message);
-  }
+  if (isTested(message)) received.emplace_back(message, wParam);
   if (message == WM_SYSCOMMAND || message == WM_NCLBUTTONDOWN) return 0;
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Everything that would move, size or close the window, open a menu, or double-click is dropped;
+// minimising and restoring (the minimise box, the system command the taskbar button gives) go
+// through, so that a long run can wait in the background.
 TEST(progress_pump_test, drops_exactly_the_listed_messages) {
-  const UINT dropped[] = {WM_CONTEXTMENU,   WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN,
-                          WM_SYSKEYDOWN,    WM_SYSCHAR,       WM_SYSCOMMAND,    WM_INITMENU,
-                          WM_MENUSELECT,    WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
-  const UINT passed[] = {WM_USER + 1, WM_KEYDOWN, WM_LBUTTONDOWN};
+  using Message = std::pair<UINT, WPARAM>;
+  const Message dropped[] = {
+      {WM_CONTEXTMENU, 0},   {WM_NCLBUTTONDOWN, HTCAPTION}, {WM_NCLBUTTONDOWN, HTCLOSE},
+      {WM_NCRBUTTONDOWN, 0}, {WM_NCMBUTTONDOWN, 0},         {WM_SYSKEYDOWN, 0},
+      {WM_SYSCHAR, 0},       {WM_SYSCOMMAND, SC_CLOSE},     {WM_SYSCOMMAND, SC_MOVE},
+      {WM_SYSCOMMAND, SC_MAXIMIZE}, {WM_SYSCOMMAND, SC_KEYMENU}, {WM_INITMENU, 0},
+      {WM_MENUSELECT, 0},    {WM_LBUTTONDBLCLK, 0},         {WM_RBUTTONDBLCLK, 0},
+      {WM_MBUTTONDBLCLK, 0}};
+  const Message passed[] = {{WM_USER + 1, 0},
+                            {WM_KEYDOWN, 0},
+                            {WM_LBUTTONDOWN, 0},
+                            {WM_NCLBUTTONDOWN, HTMINBUTTON},
+                            {WM_SYSCOMMAND, SC_MINIMIZE},
+                            {WM_SYSCOMMAND, SC_RESTORE | 2}};  // the low bits are the system's
 
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = &recordingProc;
@@ -133,10 +156,10 @@ TEST(progress_pump_test, drops_exactly_the_listed_messages) {
   JProgress::pumpMessages();
   received.clear();
 
-  for (UINT message : dropped) PostMessageW(window, message, 0, 0);
-  for (UINT message : passed) PostMessageW(window, message, 0, 0);
+  for (const Message& m : dropped) PostMessageW(window, m.first, m.second, 0);
+  for (const Message& m : passed) PostMessageW(window, m.first, m.second, 0);
   JProgress::pumpMessages();
-  EXPECT_EQ(received, std::vector<UINT>(std::begin(passed), std::end(passed)));
+  EXPECT_EQ(received, std::vector<Message>(std::begin(passed), std::end(passed)));
 
   MSG left;
   EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE)) << "the queue is drained";

@@ -1,6 +1,8 @@
 // Runs started from the dialog's Execute button, corrected by the default pool of workers: the
 // running look during the run, and a Yes and a No to "処理を中止しますか？" given mid-run by a click
-// on the Cancel button.
+// on the Cancel button; the question before earlier outputs are replaced; the summary in the
+// status line and the report button after a run; minimising during a run; the message that names
+// a folder without DM files.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text_format.h"
 #include "dialog_fixture.h"
 #include "test_support.h"
 #include "ui/resource.h"
@@ -98,6 +101,8 @@ void CALLBACK clickCancelMidRun(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 const wchar_t* const kNames[] = {L"a.dm", L"b.dm", L"c.dm", L"d.dm", L"e.dm", L"f.dm"};
+const wchar_t kOverwriteQuestion[] =
+    L"出力フォルダーに同じ名前のファイルが 6 個あります。上書きしますか？";
 
 class RunTest : public DialogFixture {
  protected:
@@ -123,7 +128,8 @@ class RunTest : public DialogFixture {
     DialogFixture::TearDown();
   }
 
-  // Execute, with the timer armed.
+  // Execute, with the timer armed. The outputs of an earlier run are there: the first question
+  // is whether to replace them, answered Yes by the caller's answerer.
   void executeWithCancelClick() {
     UINT_PTR timer = SetTimer(nullptr, 0, 10, &clickCancelMidRun);
     SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
@@ -148,12 +154,13 @@ TEST_F(RunTest, answering_yes_keeps_the_files_before_the_first_unfinished_one) {
   executeWithCancelClick();
 
   ASSERT_TRUE(cancelClicked);
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text, L"処理を中止しますか？");
-  EXPECT_EQ(boxes.seen()[0].caption, L"Larkspan2");
-  EXPECT_EQ(boxes.seen()[0].owner, dialog);
-  EXPECT_TRUE(boxes.seen()[0].hasYesNo);
-  EXPECT_EQ(boxes.seen()[0].icon, static_cast<UINT>(MB_ICONQUESTION));
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[0].text, kOverwriteQuestion);
+  EXPECT_EQ(boxes.seen()[1].text, L"処理を中止しますか？");
+  EXPECT_EQ(boxes.seen()[1].caption, L"Larkspan2");
+  EXPECT_EQ(boxes.seen()[1].owner, dialog);
+  EXPECT_TRUE(boxes.seen()[1].hasYesNo);
+  EXPECT_EQ(boxes.seen()[1].icon, static_cast<UINT>(MB_ICONQUESTION));
   EXPECT_TRUE(runningLookSeen);
   EXPECT_TRUE(IsWindow(dialog)) << "the close button did nothing during the run";
 
@@ -185,12 +192,20 @@ TEST_F(RunTest, answering_yes_keeps_the_files_before_the_first_unfinished_one) {
   EXPECT_EQ(call.path, std::wstring(temp) + L"Ostrand.txt");
   std::string bytes = testsupport::readBytes(call.path);
   EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+
+  // The status line stays with the run's summary, the cancel included.
+  HWND statusLine = GetDlgItem(dialog, IDC_STATUS_LINE);
+  EXPECT_TRUE(IsWindowVisible(statusLine));
+  EXPECT_EQ(guitest::itemText(dialog, IDC_STATUS_LINE),
+            formatText(L"集計: 補正 %d、補正不可 0、失敗 0、未補正の座標点 0・図郭点 0、中断",
+                       static_cast<int>(cut)));
 }
 
 // Without a program for text files the shell opens nothing; a message box then names the run
 // log file's full path, with the caption and icon of the other OK boxes.
 TEST_F(RunTest, a_run_log_that_cannot_be_opened_is_named_in_a_message) {
   BoxAnswerer boxes;
+  boxes.queueYesNoAnswer(IDYES);  // replace the earlier outputs
   ShellRecorder shell(SE_ERR_NOASSOC);
   SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
 
@@ -199,24 +214,25 @@ TEST_F(RunTest, a_run_log_that_cannot_be_opened_is_named_in_a_message) {
   GetTempPathW(MAX_PATH, temp);
   const std::wstring log = std::wstring(temp) + L"Ostrand.txt";
   EXPECT_EQ(ShellRecorder::calls()[0].path, log);
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text, L"ログファイルを開けませんでした。\r\nテキストエディターなどで、"
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[1].text, L"ログファイルを開けませんでした。\r\nテキストエディターなどで、"
                                   L"次のファイルを開いてください。\r\n" + log);
-  EXPECT_EQ(boxes.seen()[0].caption, L"Larkspan2");
-  EXPECT_EQ(boxes.seen()[0].owner, dialog);
-  EXPECT_EQ(boxes.seen()[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+  EXPECT_EQ(boxes.seen()[1].caption, L"Larkspan2");
+  EXPECT_EQ(boxes.seen()[1].owner, dialog);
+  EXPECT_EQ(boxes.seen()[1].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
   EXPECT_TRUE(testsupport::exists(log));
   EXPECT_EQ(guitest::itemText(dialog, IDC_EXECUTE), L"実行");
 }
 
 TEST_F(RunTest, answering_no_lets_the_run_go_on) {
   BoxAnswerer boxes(IDNO);
+  boxes.queueYesNoAnswer(IDYES);  // replace the earlier outputs
   ShellRecorder shell;
   executeWithCancelClick();
 
   ASSERT_TRUE(cancelClicked);
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text, L"処理を中止しますか？");
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[1].text, L"処理を中止しますか？");
   EXPECT_EQ(correctors_.started().size(), 6u);
   for (const wchar_t* name : kNames) EXPECT_EQ(output(name), "corrected");
   const std::wstring& log = dialog_->job().log.text();
@@ -225,6 +241,142 @@ TEST_F(RunTest, answering_no_lets_the_run_go_on) {
   EXPECT_EQ(dialog_->job().state.cancelRequested, 0);
   EXPECT_EQ(ShellRecorder::calls().size(), 1u);
   EXPECT_EQ(guitest::itemText(dialog, IDC_EXECUTE), L"実行");
+  EXPECT_EQ(guitest::itemText(dialog, IDC_STATUS_LINE),
+            L"集計: 補正 6、補正不可 0、失敗 0、未補正の座標点 0・図郭点 0");
+}
+
+// A folder without DM files: the message's second line names the folder, with the backslash the
+// run appends; nothing runs.
+TEST_F(RunTest, a_folder_without_dm_files_is_named_in_the_message) {
+  testsupport::ScratchFolder empty;
+  SetDlgItemTextW(dialog, IDC_INPUT_FOLDER, empty.wide().c_str());
+  BoxAnswerer boxes;
+  ShellRecorder shell;
+  SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text,
+            L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" + empty.wide() + L"\\");
+  EXPECT_EQ(boxes.seen()[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+  EXPECT_TRUE(correctors_.started().empty());
+  EXPECT_TRUE(ShellRecorder::calls().empty());
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT)));
+}
+
+// A thread timer during the run: minimises the dialog through its system command (as the caption's
+// minimise box does), notes that the run went on while it was minimised, and restores it.
+int minimisedTicks = 0;
+bool restored = false;
+void CALLBACK minimiseMidRun(HWND, UINT, UINT_PTR, DWORD) {
+  if (timerDialog == nullptr || restored) return;
+  if (!IsIconic(timerDialog)) {
+    if (minimisedTicks == 0) PostMessageW(timerDialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return;
+  }
+  if (++minimisedTicks < 3) return;
+  restored = true;
+  PostMessageW(timerDialog, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+TEST_F(RunTest, the_dialog_can_be_minimised_during_a_run) {
+  EXPECT_NE(GetWindowLongW(dialog, GWL_STYLE) & WS_MINIMIZEBOX, 0);
+  minimisedTicks = 0;
+  restored = false;
+  BoxAnswerer boxes(IDYES);
+  ShellRecorder shell;
+  UINT_PTR timer = SetTimer(nullptr, 0, 10, &minimiseMidRun);
+  SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  guitest::pump(dialog);
+
+  EXPECT_GE(minimisedTicks, 1) << "the run's pump let the minimise command through";
+  for (const wchar_t* name : kNames) EXPECT_EQ(output(name), "corrected");
+  EXPECT_EQ(dialog_->job().state.cancelRequested, 0);
+  if (IsIconic(dialog)) ShowWindow(dialog, SW_RESTORE);
+}
+
+// The question before earlier outputs are replaced: caption, icon, No as the default button (Enter).
+// No ends without a run (nothing written, no log, no report); Yes runs.
+TEST_F(RunTest, earlier_outputs_are_replaced_only_after_a_yes_to_the_question) {
+  testsupport::writeBytes(output_.path() / "unrelated.dm", "not ours");
+  ShellRecorder shell;
+  {
+    // Enter on the question: No is its default button.
+    BoxAnswerer boxes(BoxAnswerer::kPressEnter);
+    SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const guitest::SeenBox& box = boxes.seen()[0];
+    EXPECT_EQ(box.text, kOverwriteQuestion);
+    EXPECT_EQ(box.caption, L"Larkspan2");
+    EXPECT_EQ(box.owner, dialog);
+    EXPECT_TRUE(box.hasYesNo);
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONQUESTION));
+  }
+  EXPECT_TRUE(correctors_.started().empty());
+  for (const wchar_t* name : kNames) EXPECT_EQ(output(name), "earlier");
+  EXPECT_TRUE(dialog_->job().log.empty());
+  EXPECT_TRUE(ShellRecorder::calls().empty());
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_STATUS_LINE)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_REPORT)));
+  EXPECT_EQ(guitest::itemText(dialog, IDC_EXECUTE), L"実行");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_INPUT_FOLDER)));
+
+  BoxAnswerer boxes(IDYES);
+  SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, kOverwriteQuestion);
+  for (const wchar_t* name : kNames) EXPECT_EQ(output(name), "corrected");
+  EXPECT_EQ(testsupport::readBytes(output_.path() / "unrelated.dm"), "not ours");
+}
+
+// After a run: the summary stays in the status line until a field changes, and the report button,
+// disabled until then, opens the run's report "Ostrand.html" beside the run log; when the shell
+// cannot open it, a message names it.
+TEST_F(RunTest, after_a_run_the_status_line_holds_the_summary_and_the_report_opens) {
+  HWND report = GetDlgItem(dialog, IDC_REPORT);
+  EXPECT_FALSE(IsWindowEnabled(report));
+  EXPECT_EQ(guitest::itemText(dialog, IDC_REPORT), L"レポート");
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring reportPath = std::wstring(temp) + L"Ostrand.html";
+  DeleteFileW(reportPath.c_str());
+  {
+    BoxAnswerer boxes(IDYES);
+    ShellRecorder shell;
+    SendDlgItemMessageW(dialog, IDC_EXECUTE, BM_CLICK, 0, 0);
+    ASSERT_EQ(ShellRecorder::calls().size(), 1u);  // the run log only
+  }
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_STATUS_LINE)));
+  EXPECT_EQ(guitest::itemText(dialog, IDC_STATUS_LINE),
+            L"集計: 補正 6、補正不可 0、失敗 0、未補正の座標点 0・図郭点 0");
+  EXPECT_TRUE(IsWindowEnabled(report));
+  const std::string page = testsupport::readBytes(reportPath);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  // Every file replaced an earlier output, and the page says so.
+  EXPECT_NE(page.find("\xE4\xB8\x8A\xE6\x9B\xB8\xE3\x81\x8D"), std::string::npos);  // 上書き
+
+  {
+    ShellRecorder shell;
+    BoxAnswerer boxes;
+    SendMessageW(report, BM_CLICK, 0, 0);
+    ASSERT_EQ(ShellRecorder::calls().size(), 1u);
+    EXPECT_EQ(ShellRecorder::calls()[0].path, reportPath);
+    EXPECT_EQ(ShellRecorder::calls()[0].owner, dialog);
+    EXPECT_TRUE(boxes.seen().empty());
+  }
+  {
+    ShellRecorder shell(SE_ERR_NOASSOC);
+    BoxAnswerer boxes;
+    SendMessageW(report, BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, L"レポートを開けませんでした。\r\nWebブラウザーなどで、"
+                                    L"次のファイルを開いてください。\r\n" + reportPath);
+    EXPECT_EQ(boxes.seen()[0].icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+  }
+
+  // A change of a field takes the summary away; the report stays available.
+  SetDlgItemTextW(dialog, IDC_ORGANISATION, L"測量");
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_STATUS_LINE)));
+  EXPECT_TRUE(IsWindowEnabled(report));
 }
 
 }  // namespace

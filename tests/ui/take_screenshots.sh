@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshots of the desktop program for docs/: the idle dialog, the dialog during a run and the
-# About box, taken under Xvfb with ImageMagick from the windows that ui_look puts on screen.
+# Screenshots of the desktop program for docs/: the idle dialog, the dialog during a run, the
+# About box, the dialog after a run of the sample with its summary, and the question before that
+# run's outputs are replaced, taken under Xvfb with ImageMagick from the windows that ui_look puts on screen.
 # Uses the Wine prefix of the Windows build tree (scripts/wine-prefix sets the proportional font
 # replacement "MS UI Gothic" -> IPAPGothic).
 #   tests/ui/take_screenshots.sh [<windows build dir>]     (default: build/win)
@@ -28,7 +29,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wineserver -p >/dev/null 2>&1 || true
   wine cmd /c exit >/dev/null 2>&1 || true
   wine "$build/bin/ui_look.exe" "$4" "$5" "$6" "$7" &
-  for state in idle running about; do
+  for state in idle running about finished overwrite; do
     for _ in $(seq 600); do [ -f "$work/markers/$state.ready" ] && break; sleep 0.1; done
     read -r x y w h < "$work/markers/$state.ready"
     sleep 0.3
@@ -44,4 +45,7 @@ mkdir -p "$root/docs"
 cp "$work/idle.png" "$root/docs/dialog-idle.png"
 cp "$work/running.png" "$root/docs/dialog-running.png"
 cp "$work/about.png" "$root/docs/about.png"
-echo "docs/dialog-idle.png docs/dialog-running.png docs/about.png"
+cp "$work/finished.png" "$root/docs/dialog-finished.png"
+cp "$work/overwrite.png" "$root/docs/dialog-overwrite.png"
+echo "docs/dialog-idle.png docs/dialog-running.png docs/about.png docs/dialog-finished.png"
+echo "docs/dialog-overwrite.png"

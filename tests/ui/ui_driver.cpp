@@ -13,7 +13,13 @@
 // names are "log-box" and "manual-box".
 // With --cancel-at=N it clicks キャンセル once the progress bar has reached N % and answers はい
 // to the question "処理を中止しますか？"; the run must then end cancelled.
-//   ui_driver [--cancel-at=N] <path of Ostrand.exe> <log copy path> [<screenshot folder>]
+// The question before earlier outputs are replaced ("...上書きしますか？") is printed as
+// "ui_driver: overwrite question: <text>" and answered はい, or いいえ with --overwrite=no; after
+// いいえ the driver checks that no run started and exits 4.
+// It prints whether the レポート button (3309) is enabled before and after the run, and copies the
+// run's report "Ostrand.html" from the temporary folder to <log copy>.html.
+//   ui_driver [--cancel-at=N] [--overwrite=no] <path of Ostrand.exe> <log copy path>
+//             [<screenshot folder>]
 #include <windows.h>
 #include <commctrl.h>
 
@@ -167,13 +173,20 @@ HWND questionYesButton(HWND box) {
   return nullptr;
 }
 
-enum class Outcome { Failed, Ran, Refused };
+enum class Outcome { Failed, Ran, Refused, Declined };
 
-Outcome drive(const std::wstring& program, const std::wstring& logCopy, int cancelAt) {
+bool isOverwriteQuestion(HWND box) {
+  return controlText(GetDlgItem(box, 0xFFFF)).find(L"上書きしますか") != std::wstring::npos;
+}
+
+Outcome drive(const std::wstring& program, const std::wstring& logCopy, int cancelAt,
+              bool overwrite) {
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   std::wstring runLog = std::wstring(temp) + L"Ostrand.txt";
+  std::wstring runReport = std::wstring(temp) + L"Ostrand.html";
   DeleteFileW(runLog.c_str());
+  DeleteFileW(runReport.c_str());
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -201,13 +214,18 @@ Outcome drive(const std::wstring& program, const std::wstring& logCopy, int canc
     Sleep(500);
     std::printf("ui_driver: dialog up, parameter box begins \"%.40ls\"\n",
                 controlText(GetDlgItem(dialog, 3103)).c_str());
+    HWND reportButton = GetDlgItem(dialog, 3309);
+    std::printf("ui_driver: report button enabled before the run: %s\n",
+                reportButton != nullptr && IsWindowEnabled(reportButton) ? "yes" : "no");
     // Posted, not sent: the click may open a message box, which would block a sent message.
     PostMessageW(button, BM_CLICK, 0, 0);
     bool sawRunning = false;
     bool ended = false;
     bool refused = false;
+    bool declined = false;
     bool cancelClicked = false;
     bool answered = false;
+    bool overwriteAnswered = false;
     while (GetTickCount() - start < kTimeoutMs) {
       // A box that names the log comes after the end of the run (the log exists by then); the
       // question after a click on キャンセル is answered; any other box is a refusal before the
@@ -218,6 +236,28 @@ Outcome drive(const std::wstring& program, const std::wstring& logCopy, int canc
       if (label == L"実行" && fileExists(runLog)) {
         ended = true;
         break;
+      }
+      if (box != nullptr && !overwriteAnswered && label == L"実行") {
+        Sleep(200);  // its text is set before it shows; give it time to settle all the same
+        if (isOverwriteQuestion(box)) {
+          report("overwrite question", controlText(GetDlgItem(box, 0xFFFF)));
+          const int answer = overwrite ? IDYES : IDNO;
+          PostMessageW(GetDlgItem(box, answer), BM_CLICK, 0, 0);
+          overwriteAnswered = true;
+          std::printf("ui_driver: answered the overwrite question with %s\n",
+                      overwrite ? "はい" : "いいえ");
+          std::fflush(stdout);
+          if (!overwrite) {
+            // No run may follow: the button keeps reading 実行 and no run log appears.
+            Sleep(3000);
+            declined = !fileExists(runLog) && controlText(button) == L"実行" &&
+                       topWindow(process.dwProcessId, L"Larkspan2") == nullptr;
+            if (!declined) fail("something happened after いいえ to the overwrite question");
+            break;
+          }
+          Sleep(200);
+          continue;
+        }
       }
       if (box != nullptr && cancelClicked && !answered) {
         if (HWND yes = questionYesButton(box)) {
@@ -248,7 +288,9 @@ Outcome drive(const std::wstring& program, const std::wstring& logCopy, int canc
       Sleep(50);
     }
     std::printf("ui_driver: running look seen: %s\n", sawRunning ? "yes" : "no (run too short)");
-    if (refused) {
+    if (declined) {
+      outcome = Outcome::Declined;
+    } else if (refused) {
       // Wait for the box to go before the dialog is closed.
       while (topWindow(process.dwProcessId, L"Larkspan2") != nullptr &&
              GetTickCount() - start < kTimeoutMs) {
@@ -271,9 +313,15 @@ Outcome drive(const std::wstring& program, const std::wstring& logCopy, int canc
       } else {
         fail("cannot copy the run log file");
       }
-      std::printf("ui_driver: run ended, status line \"%ls\" hidden: %s\n",
-                  controlText(GetDlgItem(dialog, 3751)).c_str(),
+      report("status line after the run", controlText(GetDlgItem(dialog, 3751)));
+      std::printf("ui_driver: run ended, status line hidden: %s\n",
                   IsWindowVisible(GetDlgItem(dialog, 3751)) ? "no" : "yes");
+      std::printf("ui_driver: report button enabled after the run: %s\n",
+                  reportButton != nullptr && IsWindowEnabled(reportButton) ? "yes" : "no");
+      if (CopyFileW(runReport.c_str(), (logCopy + L".html").c_str(), FALSE) == 0) {
+        fail("cannot copy the run's report Ostrand.html");
+        outcome = Outcome::Failed;
+      }
       // The help key, typed through the system's input queue into the dialog (only typed keys
       // become the help command), with no manual beside the program.
       SetForegroundWindow(dialog);
@@ -307,20 +355,29 @@ Outcome drive(const std::wstring& program, const std::wstring& logCopy, int canc
 
 int wmain(int argc, wchar_t** argv) {
   int cancelAt = -1;
+  bool overwrite = true;
   const std::wstring cancelOption = L"--cancel-at=";
-  if (argc > 1 && std::wstring(argv[1]).rfind(cancelOption, 0) == 0) {
-    cancelAt = _wtoi(argv[1] + cancelOption.size());
+  for (;;) {
+    if (argc > 1 && std::wstring(argv[1]).rfind(cancelOption, 0) == 0) {
+      cancelAt = _wtoi(argv[1] + cancelOption.size());
+    } else if (argc > 1 && std::wstring(argv[1]) == L"--overwrite=no") {
+      overwrite = false;
+    } else {
+      break;
+    }
     ++argv;
     --argc;
   }
   if (argc != 3 && argc != 4) {
-    std::printf("usage: ui_driver [--cancel-at=N] <Ostrand.exe> <log copy> [<screenshot folder>]\n");
+    std::printf("usage: ui_driver [--cancel-at=N] [--overwrite=no] <Ostrand.exe> <log copy> "
+                "[<screenshot folder>]\n");
     return 2;
   }
   if (argc == 4) screenshots = argv[3];
-  switch (drive(argv[1], argv[2], cancelAt)) {
+  switch (drive(argv[1], argv[2], cancelAt, overwrite)) {
     case Outcome::Ran: return 0;
     case Outcome::Refused: return 3;
+    case Outcome::Declined: return 4;
     case Outcome::Failed: break;
   }
   return 1;

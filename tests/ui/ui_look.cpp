@@ -3,6 +3,8 @@
 //   idle     the main dialog after its start, with the sample's entries and parameter file
 //   running  the main dialog in the middle of a run (the second of four files at 40 %)
 //   about    the About box over the main dialog
+//   finished the main dialog after a real run of the sample, its summary in the status line
+//   overwrite the question before a second run replaces the first run's outputs (answered No)
 // For each state it writes <markers>\<state>.ready holding the window's screen rectangle
 // ("x y width height") and waits until <markers>\<state>.go exists.
 //   ui_look <markers folder> <parameter file> <input folder> <output folder>
@@ -98,6 +100,30 @@ class PausingCorrectors : public FileCorrectorFactory {
 
 INT_PTR noShell(HWND, const std::wstring&, int) { return 42; }
 
+// A thread timer that fires inside the question box's own message loop: holds the "overwrite"
+// state while the box is up, then answers it with No.
+HWND questionOwner = nullptr;
+void CALLBACK holdOverwriteQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = nullptr;
+  for (HWND window = FindWindowW(L"#32770", L"Larkspan2"); window != nullptr;
+       window = FindWindowExW(nullptr, window, L"#32770", L"Larkspan2")) {
+    if (GetWindow(window, GW_OWNER) == questionOwner && IsWindowVisible(window)) box = window;
+  }
+  if (box == nullptr) return;
+  KillTimer(nullptr, timer);
+  // Centred over the dialog (without a window manager the box may sit elsewhere), so that the
+  // dialog's rectangle holds both.
+  RECT owner, own;
+  GetWindowRect(questionOwner, &owner);
+  GetWindowRect(box, &own);
+  SetWindowPos(box, HWND_TOP,
+               (owner.left + owner.right - (own.right - own.left)) / 2,
+               (owner.top + owner.bottom - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE);
+  holdState(L"overwrite", questionOwner);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
+}
+
 // Writes <markers>\labels.txt: for every label, checkbox and group box, its id, its width and the
 // width its text needs, both in dialog units, so that a clipped text shows as a number.
 void measureLabels(HWND dialog) {
@@ -189,6 +215,24 @@ int wmain(int argc, wchar_t** argv) {
   ShowWindow(aboutWindow, SW_SHOW);
   holdState(L"about", aboutWindow);
   DestroyWindow(aboutWindow);
+  DestroyWindow(window);
+
+  // A real run of the sample, with the program's own model and correctors: the summary stays in
+  // the status line and the report button is enabled. Then 実行 again, over its outputs.
+  {
+    COstrandDlg real;
+    HWND realWindow = real.CreateModeless();
+    if (realWindow == nullptr) return 1;
+    SetWindowPos(realWindow, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(realWindow, SW_SHOW);
+    SendDlgItemMessageW(realWindow, IDC_EXECUTE, BM_CLICK, 0, 0);
+    holdState(L"finished", realWindow);
+    questionOwner = realWindow;
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, &holdOverwriteQuestion);
+    SendDlgItemMessageW(realWindow, IDC_EXECUTE, BM_CLICK, 0, 0);
+    KillTimer(nullptr, timer);
+    DestroyWindow(realWindow);
+  }
   DeleteFileW(settingsPath().c_str());
   return 0;
 }
