@@ -92,6 +92,10 @@ ParseResult parseBatchArguments(const std::vector<std::wstring>& args, BatchOpti
       options.dryRun = true;
       continue;
     }
+    if (arg == L"--recursive") {
+      options.recursive = true;
+      continue;
+    }
     std::wstring name = arg;
     std::wstring value;
     bool hasValue = false;
@@ -136,6 +140,7 @@ std::wstring batchUsage() {
   return L"使い方: ostrand-batch [--settings FILE] [--in DIR] [--out DIR] [--par FILE]\n"
          L"          [--year N] [--month N] [--number TEXT] [--org TEXT] [--zone N]\n"
          L"          [--log FILE] [--report FILE] [--dry-run] [--quiet] [--jobs N]\n"
+         L"          [--recursive]\n"
          L"入力フォルダーのDMファイルを補正パラメーターファイルで補正して出力フォルダーに\n"
          L"書き込み、実行ログを標準出力に出します。\n"
          L"  --settings FILE  設定ファイル（セクション OstrandDlg）の値から始めます。\n"
@@ -155,6 +160,8 @@ std::wstring batchUsage() {
          L"                   ですが、出力フォルダーには何も書き込みません（作りません）\n"
          L"  --quiet          進み具合を表示しません\n"
          L"  --jobs N         同時に補正するファイルの数（既定: 論理プロセッサーの数）\n"
+         L"  --recursive      サブフォルダーのDMファイルも補正し、出力フォルダーに同じ\n"
+         L"                   フォルダー構成で書き込みます（キー Sub）\n"
          L"  --help           この説明を表示します\n"
          L"最後に、標準エラー出力へ集計の1行を出します。ファイルの補正・補正不可・失敗\n"
          L"の数と、補正できなかった（未補正の）座標点・図郭点の数です。\n"
@@ -181,6 +188,7 @@ void applyBatchOptions(const BatchOptions& options, JobSettings& settings) {
   if (options.month) settings.month = *options.month;
   if (options.adviceNumber) settings.adviceNumber = *options.adviceNumber;
   if (options.organisation) settings.organisation = *options.organisation;
+  if (options.recursive) settings.includeSubfolders = 1;
   if (options.zone) {
     const int zone = *options.zone;
     settings.useFallbackZone = 1;

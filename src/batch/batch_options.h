@@ -2,7 +2,7 @@
 //
 //   ostrand-batch [--settings FILE] [--in DIR] [--out DIR] [--par FILE] [--year N] [--month N]
 //                 [--number TEXT] [--org TEXT] [--zone N] [--log FILE] [--report FILE]
-//                 [--dry-run] [--quiet] [--jobs N]
+//                 [--dry-run] [--quiet] [--jobs N] [--recursive]
 //
 // Every option that takes a value accepts it as the next argument or after '=' ("--in=DIR").
 // An option given twice counts with its last value.
@@ -28,6 +28,7 @@ struct BatchOptions {
   std::optional<int> jobs;  // workers, 1 or more; none: one per logical processor
   std::optional<std::wstring> reportFile;  // ends in .json or .html (checked when parsed)
   bool dryRun = false;
+  bool recursive = false;  // the input folder with all its subfolders (a tree run)
   bool quiet = false;
   bool help = false;
 };
@@ -52,7 +53,8 @@ std::wstring batchSummaryLine(int corrected, int refused, int failed, long long 
 // Overrides the fields of `settings` that the options name, except the parameter file, which
 // becomes `parameterPath` only once it has loaded. "--zone N" ticks the fallback-zone
 // checkbox and selects list entry N - 1; an N outside 1 to 19 leaves the list without a
-// selection (-1), as a settings value "Kei" outside 0 to 18 does.
+// selection (-1), as a settings value "Kei" outside 0 to 18 does. "--recursive" sets
+// includeSubfolders (there is no flag that clears it: a settings file's "Sub=1" stands).
 void applyBatchOptions(const BatchOptions& options, JobSettings& settings);
 
 // The job settings without a settings file: the settings file's defaults for the given date

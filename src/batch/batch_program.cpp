@@ -119,6 +119,7 @@ int runBatchProgram(const std::vector<std::wstring>& args) {
     run.inputFolder = job->settings.inputFolder;
     run.outputFolder = job->settings.outputFolder;
     run.dryRun = options.dryRun;
+    run.recursive = job->settings.includeSubfolders == 1;
     const std::string report = runReport(reportFormatOf(*options.reportFile), run, summary);
     if (!writeFileBytes(*options.reportFile, report)) {
       writeText(stderr, formatText(L"ostrand-batch: レポート %s を書き込めませんでした\n",

@@ -45,6 +45,34 @@ bool folderEntryExists(const std::wstring& path);
 // serial and file index on Windows; device and inode on Linux). False when either is missing.
 bool sameFileObject(const std::wstring& a, const std::wstring& b);
 
+// What makes a file or folder itself, whatever path names it: the volume serial number and the
+// file index on Windows, the device and the inode on Linux. Two paths name the same object exactly
+// when their identities are equal.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+  bool operator<(const FileIdentity& other) const {
+    return volume != other.volume ? volume < other.volume : index < other.index;
+  }
+};
+
+// The identity of an existing file or folder (a link is followed to what it names). False, with
+// `identity` untouched, when the path cannot be reached.
+bool fileIdentity(const std::wstring& path, FileIdentity& identity);
+
+// True when the entry `path` itself is a symbolic link or (on Windows) a junction or other
+// reparse point, whatever it leads to; false for an ordinary file or folder and for a missing one.
+bool isLink(const std::wstring& path);
+
+// The path of an existing file or folder with every link and junction resolved (realpath on
+// Linux, GetFinalPathNameByHandleW on Windows, without its "\\?\" prefix); empty when it cannot be
+// resolved.
+std::wstring resolvedPath(const std::wstring& path);
+
 // Deletes a file; false when it could not be deleted.
 bool deleteFile(const std::wstring& path);
 

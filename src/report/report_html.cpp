@@ -120,11 +120,11 @@ int tableRank(SheetLook look) {
   return 5;
 }
 
-std::wstring fileRow(std::size_t number, const FileOutcome& file) {
+std::wstring fileRow(std::size_t number, const FileOutcome& file, const std::wstring& name) {
   const SheetLook look = sheetLookOf(file);
   std::wstring out = needsAttention(look) ? L"<tr>" : L"<tr class=\"ok\">";
   out += numberCell(countText(static_cast<long long>(number)));
-  out += cell(fileNameOf(file.inputPath));
+  out += cell(name);
   out += L"<td>" + statusBadge(look) + L"</td>";
   out += L"<td class=\"reason\">" + xmlText(file.reason) + L"</td>";
   out += file.replacedEarlierOutput ? L"<td><span class=\"replaced\">上書き</span></td>"
@@ -151,7 +151,7 @@ std::wstring fileRow(std::size_t number, const FileOutcome& file) {
 // The table of the files, those that need attention first, with a choice of showing every file
 // or only those: two radio buttons and a style rule, which work in any browser without a script
 // or a network.
-std::wstring filesTable(const RunSummary& summary) {
+std::wstring filesTable(const RunDescription& run, const RunSummary& summary) {
   std::vector<std::size_t> order(summary.files.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&summary](std::size_t a, std::size_t b) {
@@ -172,7 +172,9 @@ std::wstring filesTable(const RunSummary& summary) {
          L"<th>理由</th><th>出力</th><th>系</th><th>座標点</th><th>補正済み</th><th>未補正</th>"
          L"<th>未補正の図郭点</th><th>平均移動量 X（北）m</th><th>平均移動量 Y（東）m</th>"
          L"<th>最大移動量 m</th></tr></thead>\n<tbody>\n";
-  for (std::size_t i : order) out += fileRow(i + 1, summary.files[i]);
+  for (std::size_t i : order) {
+    out += fileRow(i + 1, summary.files[i], reportFileName(run, summary.files[i]));
+  }
   return out + L"</tbody>\n</table>\n</div>\n";
 }
 
@@ -274,7 +276,7 @@ std::string runReportHtml(const RunDescription& run, const RunSummary& summary) 
           L"置き換えたことを示します。移動量は、補正できた座標点について、書き込んだ位置と"
           L"読み込んだ位置の差です（どちらも、ファイルの図郭の原点からの値を座標単位で換算した"
           L"位置）。</p>\n";
-  page += filesTable(summary);
+  page += filesTable(run, summary);
   page += L"<h2>実行の条件</h2>\n" + runTable(run, summary);
   page += L"</body>\n</html>\n";
   return wideToUtf8(page);

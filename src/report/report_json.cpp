@@ -47,10 +47,11 @@ std::string jsonPoint(const CoordPoint& point) {
 
 std::string jsonIntOrNull(int value) { return value > 0 ? formatText("%d", value) : "null"; }
 
-std::string fileObject(const FileOutcome& file) {
+std::string fileObject(const RunDescription& run, const FileOutcome& file) {
   std::string out = "    {\n";
   out += "      \"input\": " + jsonString(file.inputPath) + ",\n";
   out += "      \"output\": " + jsonString(file.outputPath) + ",\n";
+  if (run.recursive) out += "      \"path\": " + jsonString(reportFileName(run, file)) + ",\n";
   out += std::string("      \"status\": \"") + reportStatusName(file) + "\",\n";
   out += "      \"reason\": " + (file.reason.empty() ? "null" : jsonString(file.reason)) + ",\n";
   out += std::string("      \"replaced\": ") + (file.replacedEarlierOutput ? "true" : "false") +
@@ -96,7 +97,7 @@ std::string runReportJson(const RunDescription& run, const RunSummary& summary) 
       summary.pointsCorrected(), summary.pointsNotCorrected(), summary.cornersNotCorrected());
   out += "  \"files\": [";
   for (std::size_t i = 0; i < summary.files.size(); ++i) {
-    out += (i == 0 ? "\n" : ",\n") + fileObject(summary.files[i]);
+    out += (i == 0 ? "\n" : ",\n") + fileObject(run, summary.files[i]);
   }
   out += summary.files.empty() ? "]\n" : "\n  ]\n";
   return out + "}\n";

@@ -24,6 +24,14 @@ std::string runReport(ReportFormat format, const RunDescription& run, const RunS
   return std::string();
 }
 
+std::wstring reportFileName(const RunDescription& run, const FileOutcome& file) {
+  const std::wstring& path = file.inputPath;
+  if (run.recursive && path.compare(0, run.inputFolder.size(), run.inputFolder) == 0) {
+    return path.substr(run.inputFolder.size());
+  }
+  return fileNameOf(path);
+}
+
 const char* reportStatusName(const FileOutcome& file) {
   if (!file.started) return "notStarted";
   switch (file.result) {

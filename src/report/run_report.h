@@ -15,6 +15,7 @@ struct RunDescription {
   std::wstring inputFolder;    // as the run used them, ending with the folder separator
   std::wstring outputFolder;
   bool dryRun = false;         // nothing was written to the output folder
+  bool recursive = false;      // a tree run: the input folder with all its subfolders
 };
 
 enum class ReportFormat { None, Json, Html };
@@ -34,7 +35,8 @@ ReportFormat reportFormatOf(const std::wstring& path);
 // [X, Y]} in metres; null when the corners were not read, "after" null when they were not
 // corrected) and "shift" ({"meanX", "meanY", "maxMetres"} over the corrected points, X north and
 // Y east, metres; null when no point was corrected). Metres are written with 3 decimals, shifts
-// with 4.
+// with 4. A tree run's files also have "path" (after "output"): the input file's path below
+// the input folder.
 std::string runReportJson(const RunDescription& run, const RunSummary& summary);
 
 // The HTML report, UTF-8: one self-contained page (nothing from elsewhere), well-formed as XML.
@@ -42,6 +44,10 @@ std::string runReportHtml(const RunDescription& run, const RunSummary& summary);
 
 // The report in the given format (None gives an empty text).
 std::string runReport(ReportFormat format, const RunDescription& run, const RunSummary& summary);
+
+// How the report names a file: its path below the input folder in a tree run ("a/b/x.dm"), else
+// its file name.
+std::wstring reportFileName(const RunDescription& run, const FileOutcome& file);
 
 // The status word of a file in the JSON report.
 const char* reportStatusName(const FileOutcome& file);

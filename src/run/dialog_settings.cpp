@@ -16,5 +16,6 @@ JobSettings settingsAsTheDialogRunsThem(const JobSettings& stored) {
   const bool selectable = stored.fallbackZoneIndex >= 0 &&
                           stored.fallbackZoneIndex < kZoneListEntries;
   job.fallbackZoneIndex = selectable ? stored.fallbackZoneIndex : -1;
+  job.includeSubfolders = stored.includeSubfolders == 1 ? 1 : 0;
   return job;
 }

@@ -12,6 +12,8 @@
 //           as 1 does; read back as 1 when ticked, else 0;
 //   "Kei"   a list position 0 to 18 is selected; any other value leaves the list without a
 //           selection, read back as -1 (the fallback zone is then 0, even with the box ticked);
+//   "Sub"   the subfolder checkbox: ticked by 1 only, any other value leaves it clear (0), so
+//           that a tree run is never started by a value that was not written as 1;
 //   "Par"   no field: the parameter file is loaded from it as it stands.
 // The year and month ranges are left to the run's checks.
 JobSettings settingsAsTheDialogRunsThem(const JobSettings& stored);

@@ -16,6 +16,7 @@ struct JobSettings {
   std::wstring organisation;   // organisation that did the work                   (key "Kikan")
   int useFallbackZone = 0;     // 1 when the fallback-zone checkbox is ticked      (key "BKei")
   int fallbackZoneIndex = 8;   // zone list position 0 to 18 (zones 1 to 19), -1 none (key "Kei")
+  int includeSubfolders = 0;   // 1: the input folder with all its subfolders (a tree run) (key "Sub")
 };
 
 // The run's shared flags and counter; all 0 when the dialog is created.

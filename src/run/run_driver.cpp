@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -12,9 +13,11 @@
 #include "run/file_slots.h"
 #include "run/flush_pool.h"
 #include "run/folder_scan.h"
+#include "run/folder_tree.h"
 #include "run/index_zone.h"
 #include "run/path_operations.h"
 #include "run/run_log_file.h"
+#include "run/tree_file_source.h"
 #include "run/worker_pool.h"
 
 namespace {
@@ -183,6 +186,21 @@ void RunDriver::runJob() {
     return;
   }
 
+  RunFiles files;
+  if (settings_.includeSubfolders == 1) {
+    if (!collectTreeFiles(files)) return;
+    const int existingOutputs =
+        static_cast<int>(std::count(files.outputExisted.begin(), files.outputExisted.end(), true));
+    if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
+    // A folder that cannot be created shows up as its files' failure to open their outputs.
+    if (!dryRun_) {
+      createFolderPath(settings_.outputFolder);
+      for (const std::wstring& folder : files.outputFolders) createFolderPath(folder);
+    }
+    runFileLoop(std::move(files));
+    return;
+  }
+
   std::vector<std::wstring> dmFiles, dmiFiles, idxFiles;
   scanInputFolder(settings_.inputFolder, dmFiles, dmiFiles, idxFiles);
   if (dmFiles.empty()) {
@@ -224,13 +242,60 @@ void RunDriver::runJob() {
   // run creates nothing.
   if (!dryRun_) createFolderPath(settings_.outputFolder);
 
+  // Every output file lands directly in the output folder under the input file's name; each
+  // file starts from the run's fallback zone, which its sheet number may replace.
+  for (const std::wstring& path : dmFiles) {
+    files.tasks.push_back(FileTask{path, settings_.outputFolder + fileNameOf(path), fallbackZone});
+  }
+  files.outputExisted = std::move(outputExisted);
+  runFileLoop(std::move(files));
+}
+
+bool RunDriver::collectTreeFiles(RunFiles& files) {
+  const std::wstring& input = settings_.inputFolder;
+  const std::wstring& output = settings_.outputFolder;
+  // The outputs mirror the input tree: with the input folder inside the output folder, an output
+  // could land on an input file not yet read.
+  if (folderLiesWithin(input, output)) {
+    host_.showMessage(L"入力フォルダーが出力フォルダーの中にあります。サブフォルダーも補正する"
+                      L"ときは、入力フォルダーを含まない出力フォルダーを指定してください。");
+    return false;
+  }
+  if (countTreeDmFiles(input, output) == 0) {
+    host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" + input);
+    return false;
+  }
+  // Each folder's zone comes from its index file (tree_file_source.h); the dialog's zone is the
+  // fallback of the folders that have none.
+  const int fallbackZone =
+      settings_.useFallbackZone == 1 ? settings_.fallbackZoneIndex + 1 : 0;
+  summary_.fallbackZone = fallbackZone;
+
+  // An output folder that does not exist yet cannot lie in the tree: the walk never enters the
+  // one that does. The folders are made once the run goes ahead (runJob).
+  TreeFileSource source(input, output, fallbackZone);
+  TreeRunFile file;
+  while (source.next(file)) {
+    if (file.firstOfFolder) files.outputFolders.push_back(file.outputFolder);
+    files.tasks.push_back(FileTask{file.inputPath, file.outputPath, file.zone});
+    files.outputExisted.push_back(regularFileExists(file.outputPath));
+    if (!file.linesBefore.empty()) {
+      files.linesBefore[static_cast<int>(files.tasks.size()) - 1] = std::move(file.linesBefore);
+    }
+  }
+  files.linesAfter = source.trailingLines();
+  return true;
+}
+
+void RunDriver::runFileLoop(RunFiles files) {
+  const std::vector<bool> outputExisted = std::move(files.outputExisted);
   state_.running = 1;
   state_.cancelRequested = 0;
   summary_.started = true;
   std::unique_ptr<Progress> progress = host_.createProgress();
   progress->Begin();
 
-  correctFiles(dmFiles, fallbackZone, *progress);
+  correctFiles(std::move(files), *progress);
 
   for (size_t i = 0; i < summary_.files.size() && i < outputExisted.size(); ++i) {
     FileOutcome& file = summary_.files[i];
@@ -242,16 +307,14 @@ void RunDriver::runJob() {
   progress.reset();  // restores the front end's idle look
 }
 
-void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallbackZone,
-                             Progress& progress) {
+void RunDriver::correctFiles(RunFiles runFiles, Progress& progress) {
+  linesBefore_ = std::move(runFiles.linesBefore);
   std::vector<FileSlots::File> files;
-  summary_.files.resize(dmFiles.size());
-  for (size_t i = 0; i < dmFiles.size(); ++i) {
-    // Every output file lands directly in the output folder under the input file's name; each
-    // file starts from the run's fallback zone, which its sheet number may replace.
+  summary_.files.resize(runFiles.tasks.size());
+  for (size_t i = 0; i < runFiles.tasks.size(); ++i) {
     FileSlots::File file;
-    file.task = FileTask{dmFiles[i], settings_.outputFolder + fileNameOf(dmFiles[i]), fallbackZone};
-    file.size = fileSizeOf(dmFiles[i]);
+    file.task = std::move(runFiles.tasks[i]);
+    file.size = fileSizeOf(file.task.inputPath);
     summary_.files[i].inputPath = file.task.inputPath;
     summary_.files[i].outputPath = file.task.outputPath;
     files.push_back(file);
@@ -283,6 +346,7 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
   // cut file: that file's line, the cancel line, "中断しました".
   if (cut < slots.fileCount()) {
     const FileTask& task = slots.file(cut).task;
+    logLinesBefore(cut);
     log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
     summary_.cancelled = true;
     FileOutcome& outcome = summary_.files[static_cast<size_t>(cut)];
@@ -290,6 +354,11 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
     outcome.result = FileResult::Cancelled;
     outcome.reason = L"中断しました";
   }
+  // Folders skipped after the last file, when the run got there.
+  if (!summary_.cancelled) {
+    for (const std::wstring& line : runFiles.linesAfter) log_.appendLine(line);
+  }
+  linesBefore_.clear();
   if (confirmed) {
     state_.cancelRequested = 1;
     log_.logLine(L"----キャンセル----");
@@ -298,6 +367,12 @@ void RunDriver::correctFiles(const std::vector<std::wstring>& dmFiles, int fallb
   for (const std::wstring& copy : undeletedCopies) {
     log_.logLine(L"一時ファイル %s を削除できませんでした", copy);
   }
+}
+
+void RunDriver::logLinesBefore(int index) {
+  const auto lines = linesBefore_.find(index);
+  if (lines == linesBefore_.end()) return;
+  for (const std::wstring& line : lines->second) log_.appendLine(line);
 }
 
 // The run's thread during the file loop: takes the files in file order (waits for file k, puts
@@ -343,6 +418,7 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
       }
       placeCopy(file, task.outputPath);
       copyInHand.clear();
+      logLinesBefore(index);
       log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
       appendFileLog(log_, file.log, state_.pointErrorCount);
       FileOutcome& outcome = summary_.files[static_cast<size_t>(index)];

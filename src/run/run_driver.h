@@ -1,6 +1,7 @@
 // The run: Execute (button 3308), runJob and the run log file.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,27 @@ class RunDriver {
   const RunSummary& summary() const { return summary_; }
 
  private:
+  // The DM files of a run in run order: what each worker is handed, the log lines that go
+  // before each file's own (a tree run's index file and skipped folders), and the lines that
+  // follow the last file.
+  struct RunFiles {
+    std::vector<FileTask> tasks;
+    std::map<int, std::vector<std::wstring>> linesBefore;  // by task index; few files have any
+    std::vector<std::wstring> linesAfter;
+    std::vector<bool> outputExisted;  // per task: an earlier output of its name was there
+    std::vector<std::wstring> outputFolders;  // a tree run's output folders, made before the loop
+  };
+
+  // A tree run's checks, index files and file list (settings_.includeSubfolders == 1), without
+  // making any folder; false when a check refused the run (its message shown).
+  bool collectTreeFiles(RunFiles& files);
+
   // The file loop: the workers correct, the flush pool puts the copies on the disk, and this
   // thread puts them in place and writes every file's lines into the log in file order.
-  void correctFiles(const std::vector<std::wstring>& dmFiles, int fallbackZone,
-                    Progress& progress);
+  void runFileLoop(RunFiles files);
+  void correctFiles(RunFiles files, Progress& progress);
+  // Logs the lines that go before file `index`'s own.
+  void logLinesBefore(int index);
   int followRun(FileSlots& slots, Progress& progress);
   void placeCopy(FileSlots::Finished& file, const std::wstring& outputPath);
 
@@ -92,5 +110,6 @@ class RunDriver {
   CopyOperations* copyOperations_ = &platformCopyOperations_;
   StopToken stop_;            // the file loop's cancellation
   bool inFileLoop_ = false;
+  std::map<int, std::vector<std::wstring>> linesBefore_;  // of the file loop's files
   bool dryRun_ = false;
 };

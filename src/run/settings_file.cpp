@@ -78,6 +78,7 @@ void readJobSettings(const std::wstring& file, JobSettings& settings, int curren
   settings.parameterPath = readSettingText(file, section, L"Par", L"");
   settings.fallbackZoneIndex = readSettingInt(file, section, L"Kei", 8);
   settings.useFallbackZone = readSettingInt(file, section, L"BKei", 0);
+  settings.includeSubfolders = readSettingInt(file, section, L"Sub", 0);
 }
 
 void writeJobSettings(const std::wstring& file, const JobSettings& settings) {
@@ -91,4 +92,5 @@ void writeJobSettings(const std::wstring& file, const JobSettings& settings) {
   writeSettingText(file, section, L"Par", settings.parameterPath);
   writeSettingInt(file, section, L"Kei", settings.fallbackZoneIndex);
   writeSettingInt(file, section, L"BKei", settings.useFallbackZone);
+  writeSettingInt(file, section, L"Sub", settings.includeSubfolders);
 }

@@ -7,7 +7,7 @@
 //   "Year" year (current year % 100)  "Month" month (current month)
 //   "Number" adviceNumber (empty)     "Kikan" organisation (empty)
 //   "Par" parameterPath (empty)       "Kei" fallbackZoneIndex (8, zone 9)
-//   "BKei" useFallbackZone (0)
+//   "BKei" useFallbackZone (0)        "Sub" includeSubfolders (0)
 // Integers are written as "%d". Values are taken without range checks: a year of 2013 or a zone
 // list position of 25 is read as it stands and refused later by the dialog.
 #pragma once
@@ -47,10 +47,10 @@ bool writeSettingInt(const std::wstring& file, const std::wstring& section,
 // The integer value of a setting's text by the rules of readSettingInt (the text is not empty).
 int settingTextToInt(const std::wstring& text);
 
-// Reads all nine keys, in order, into `settings`. `currentYear` (full year, e.g. 2013) and
+// Reads all ten keys, in order, into `settings`. `currentYear` (full year, e.g. 2013) and
 // `currentMonth` (1 to 12) give the defaults of "Year" (currentYear % 100) and "Month".
 void readJobSettings(const std::wstring& file, JobSettings& settings, int currentYear,
                      int currentMonth);
 
-// Writes all nine keys, in order.
+// Writes all ten keys, in order.
 void writeJobSettings(const std::wstring& file, const JobSettings& settings);

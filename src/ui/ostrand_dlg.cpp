@@ -167,6 +167,8 @@ void COstrandDlg::showFields() {
   SetDlgItemTextW(window_, IDC_ORGANISATION, settings.organisation.c_str());
   if (settings.useFallbackZone < 0 || settings.useFallbackZone > 2) settings.useFallbackZone = 0;
   CheckDlgButton(window_, IDC_USE_FALLBACK_ZONE, settings.useFallbackZone);
+  // A tree run only for a value written as 1 (dialog_settings.h).
+  CheckDlgButton(window_, IDC_INCLUDE_SUBFOLDERS, settings.includeSubfolders == 1 ? 1 : 0);
 }
 
 void COstrandDlg::OnCommand(int id, int notification) {
@@ -292,6 +294,7 @@ void COstrandDlg::writeReport() {
   run.headerText = parameterHeaderText_;
   run.inputFolder = job_->settings.inputFolder;
   run.outputFolder = job_->settings.outputFolder;
+  run.recursive = job_->settings.includeSubfolders == 1;
   const std::wstring path = runReportFilePath();
   if (writeRunReportFile(path, run, driver_->summary())) {
     reportPath_ = path;
@@ -390,6 +393,8 @@ bool COstrandDlg::readFields(JobSettings& settings) {
   settings.useFallbackZone = IsDlgButtonChecked(window_, IDC_USE_FALLBACK_ZONE) == BST_CHECKED ? 1 : 0;
   settings.fallbackZoneIndex =
       static_cast<int>(SendDlgItemMessageW(window_, IDC_ZONE_LIST, CB_GETCURSEL, 0, 0));
+  settings.includeSubfolders =
+      IsDlgButtonChecked(window_, IDC_INCLUDE_SUBFOLDERS) == BST_CHECKED ? 1 : 0;
   if (!checkRange(IDC_YEAR, settings.year, 0, 99)) return false;
   if (!checkRange(IDC_MONTH, settings.month, 1, 12)) return false;
   writeJobSettings(settingsPath(), settings);

@@ -26,5 +26,6 @@
 #define IDC_EXECUTE 3308
 #define IDC_REPORT 3309  // レポート: opens the HTML report of the last run
 #define IDC_USE_FALLBACK_ZONE 3601
+#define IDC_INCLUDE_SUBFOLDERS 3602  // サブフォルダーも補正する: a tree run (settings key "Sub")
 #define IDC_STATUS_LINE 3751
 #define IDC_PROGRESS 9001

@@ -53,6 +53,8 @@ TEST(batch_options, parse_results_and_errors) {
       {{L"--report", L"json"}, ParseResult::UsageError, L".json か .html で"},
       {{L"--report"}, ParseResult::UsageError, L"--report の後に値を指定してください"},
       {{L"--dry-run=1"}, ParseResult::UsageError, L"--dry-run=1 というオプションはありません"},
+      {{L"--recursive", L"--in", L"a"}, ParseResult::Ok, L""},
+      {{L"--recursive=1"}, ParseResult::UsageError, L"--recursive=1 というオプションはありません"},
       {{L"--jobs", L"1"}, ParseResult::Ok, L""},
       {{L"--jobs=64"}, ParseResult::Ok, L""},
       {{L"--jobs", L"0"}, ParseResult::UsageError, L"--jobs には 1 以上の数を指定してください: 0"},
@@ -143,6 +145,23 @@ TEST(batch_options, report_and_dry_run_are_taken) {
   EXPECT_TRUE(options.dryRun);
 }
 
+// "--recursive" ticks the subfolder box; without it a settings file's "Sub" stands.
+TEST(batch_options, recursive_sets_the_subfolder_setting) {
+  for (const bool recursive : {false, true}) {
+    for (const int stored : {0, 1}) {
+      BatchOptions options;
+      std::wstring error;
+      std::vector<std::wstring> args;
+      if (recursive) args.push_back(L"--recursive");
+      ASSERT_EQ(parseBatchArguments(args, options, error), ParseResult::Ok);
+      JobSettings settings;
+      settings.includeSubfolders = stored;
+      applyBatchOptions(options, settings);
+      EXPECT_EQ(settings.includeSubfolders, recursive ? 1 : stored) << recursive << stored;
+    }
+  }
+}
+
 // An 80-column console wraps a line of 80 columns or more: the help and the summary line stay
 // within 79, wide characters counted as 2.
 TEST(batch_options, help_and_summary_lines_fit_79_columns) {
@@ -158,7 +177,7 @@ TEST(batch_options, help_and_summary_lines_fit_79_columns) {
     ++lines;
   }
   EXPECT_GT(lines, 20);
-  for (const wchar_t* part : {L"--report FILE", L"--dry-run", L"終了ステータス", L"  4  "}) {
+  for (const wchar_t* part : {L"--report FILE", L"--dry-run", L"--recursive", L"終了ステータス", L"  4  "}) {
     EXPECT_NE(usage.find(part), std::wstring::npos) << testing::PrintToString(part);
   }
 

@@ -74,6 +74,8 @@ TEST_F(settings_file_test_file, values_are_taken_without_range_checks) {
       {"kei=3", &JobSettings::fallbackZoneIndex, 3},  // key names ignore case
       {"BKei=1", &JobSettings::useFallbackZone, 1},
       {"BKei=x", &JobSettings::useFallbackZone, 0},
+      {"Sub=1", &JobSettings::includeSubfolders, 1},
+      {"sub=", &JobSettings::includeSubfolders, 0},  // empty: the default
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -95,6 +97,7 @@ TEST_F(settings_file_test_file, writes_every_key_in_order_and_reads_it_back) {
   written.organisation = L"測量株式会社";
   written.useFallbackZone = 1;
   written.fallbackZoneIndex = -1;
+  written.includeSubfolders = 1;
   writeJobSettings(file(), written);
 
   JobSettings read;
@@ -108,13 +111,15 @@ TEST_F(settings_file_test_file, writes_every_key_in_order_and_reads_it_back) {
   EXPECT_EQ(read.organisation, written.organisation);
   EXPECT_EQ(read.useFallbackZone, 1);
   EXPECT_EQ(read.fallbackZoneIndex, -1);
+  EXPECT_EQ(read.includeSubfolders, 1);
 
   // One section, the keys in table order, integers as "%d".
   const std::string bytes = testsupport::readBytes(scratch_.path() / "Ostrand.ini");
   size_t position = bytes.find("[OstrandDlg]");
   ASSERT_NE(position, std::string::npos);
   for (const char* key : {"\nIn=", "\nOut=", "\nYear=13\r", "\nMonth=4\r", "\nNumber=",
-                          "\nKikan=", "\nPar=", "\nKei=-1\r", "\nBKei=1\r"}) {
+                          "\nKikan=", "\nPar=", "\nKei=-1\r", "\nBKei=1\r",
+                          "\nSub=1\r"}) {
     const size_t next = bytes.find(key, position);
     ASSERT_NE(next, std::string::npos) << key;
     position = next;

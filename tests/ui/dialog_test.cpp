@@ -487,14 +487,16 @@ TEST_F(DialogTest, parameter_chooser_loads_the_chosen_file) {
   EXPECT_EQ(testsupport::readBytes(settingsPath()), savedBefore);
 }
 
-// Tab follows the layout: the folders with their "..." buttons, the parameter box and its "...",
-// the checkbox and the zone list, the history fields, then 実行 and レポート (once enabled).
+// Tab follows the layout: the input folder with its "..." button and the subfolder checkbox under
+// it, the output folder and its "...", the parameter box and its "...", the checkbox and the zone
+// list, the history fields, then 実行 and レポート (once enabled).
 TEST_F(DialogTest, tab_follows_the_layout) {
   HWND dialog = openDialog();
   SendDlgItemMessageW(dialog, IDC_USE_FALLBACK_ZONE, BM_CLICK, 0, 0);  // enables the zone list
   EnableWindow(GetDlgItem(dialog, IDC_REPORT), TRUE);                  // as after a run
-  const int expected[] = {IDC_INPUT_FOLDER,  IDC_BROWSE_INPUT,     IDC_OUTPUT_FOLDER,
-                          IDC_BROWSE_OUTPUT, IDC_PARAMETER_TEXT,   IDC_BROWSE_PARAMETER,
+  const int expected[] = {IDC_INPUT_FOLDER,  IDC_BROWSE_INPUT,     IDC_INCLUDE_SUBFOLDERS,
+                          IDC_OUTPUT_FOLDER, IDC_BROWSE_OUTPUT,    IDC_PARAMETER_TEXT,
+                          IDC_BROWSE_PARAMETER,
                           IDC_USE_FALLBACK_ZONE, IDC_ZONE_LIST,    IDC_YEAR,
                           IDC_MONTH,         IDC_ADVICE_NUMBER,    IDC_ORGANISATION,
                           IDC_EXECUTE,       IDC_REPORT,           IDC_INPUT_FOLDER};

@@ -96,6 +96,31 @@ bool sameFileObject(const std::wstring& a, const std::wstring& b) {
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
+bool fileIdentity(const std::wstring& path, FileIdentity& identity) {
+  struct stat info;
+  if (::stat(wideToPathBytes(path).c_str(), &info) != 0) return false;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+bool isLink(const std::wstring& path) {
+  std::string bytes = wideToPathBytes(path);
+  // lstat of "link/" would follow the link: look at the entry itself.
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+  struct stat info;
+  if (::lstat(bytes.c_str(), &info) != 0) return false;
+  return S_ISLNK(info.st_mode);
+}
+
+std::wstring resolvedPath(const std::wstring& path) {
+  char* resolved = ::realpath(wideToPathBytes(path).c_str(), nullptr);
+  if (resolved == nullptr) return std::wstring();
+  const std::wstring result = pathBytesToWide(resolved);
+  std::free(resolved);
+  return result;
+}
+
 bool deleteFile(const std::wstring& path) { return ::unlink(wideToPathBytes(path).c_str()) == 0; }
 
 bool replaceFile(const std::wstring& from, const std::wstring& to) {

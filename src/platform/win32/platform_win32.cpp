@@ -155,6 +155,41 @@ bool sameFileObject(const std::wstring& a, const std::wstring& b) {
          infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
 }
 
+bool fileIdentity(const std::wstring& path, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!fileIdentity(path, info)) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool isLink(const std::wstring& path) {
+  std::wstring entry = path;
+  while (entry.size() > 3 && endsWithSeparator(entry)) entry.pop_back();
+  const DWORD attributes = GetFileAttributesW(entry.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::wstring resolvedPath(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()), 0);
+  if (n >= buffer.size()) {
+    buffer.assign(n + 1, L'\0');
+    n = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()), 0);
+  }
+  CloseHandle(handle);
+  if (n == 0 || n >= buffer.size()) return std::wstring();
+  buffer.resize(n);
+  // "\\?\C:\x" -> "C:\x"; "\\?\UNC\server\share" -> "\\server\share".
+  if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + buffer.substr(7);
+  if (buffer.compare(0, 4, L"\\\\?\\") == 0) return buffer.substr(4);
+  return buffer;
+}
+
 bool deleteFile(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
 
 // A rename onto a name that another process holds open for a moment (another run renaming its
