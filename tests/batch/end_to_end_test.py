@@ -939,6 +939,17 @@ def output_files(folder):
             if os.path.isfile(os.path.join(folder, name))}
 
 
+def reference_run(program, check, sample, scratch):
+    """The sample corrected by one worker into a folder of its own: its output files, and its log
+    lines as they read with the sample's output folder in place of the reference folder."""
+    reference = os.path.join(scratch, "reference")
+    r = program.run(sample.args(program, "--jobs", "1", output=reference))
+    check.equal(r.returncode, 4, "exit status of the reference run")
+    ref_lines = [line.replace(program.log_path(reference), program.log_path(sample.output))
+                 for line in log_lines(check, program, r.stdout)]
+    return output_files(reference), ref_lines
+
+
 def case_jobs_1_and_4_agree(program, scratch, check):
     """A folder of 101 files with point failures past the run's limit, refusals, a failure and an
     index file, corrected by one worker and by four: the same exit status, the same summary, the
@@ -998,12 +1009,7 @@ def case_interrupt_keeps_a_prefix(program, scratch, check):
             f.write(refused if k % 7 == 3 else data)
     names = utf16_order(n for n in os.listdir(sample.input) if n.endswith(".dm"))
     before = folder_hash(sample.input)
-    reference = os.path.join(scratch, "reference")
-    r = program.run(sample.args(program, "--jobs", "1", output=reference))
-    check.equal(r.returncode, 4, "exit status of the reference run")
-    ref_files = output_files(reference)
-    ref_lines = [line.replace(program.log_path(reference), program.log_path(sample.output))
-                 for line in log_lines(check, program, r.stdout)]
+    ref_files, ref_lines = reference_run(program, check, sample, scratch)
 
     os.mkdir(sample.output)
     earlier = {name: f"earlier {name}\r\n".encode("utf-8") for name in names}
@@ -1064,12 +1070,7 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
     for name in originals:
         os.remove(os.path.join(sample.input, name))
     names = utf16_order(n for n in os.listdir(sample.input) if n.endswith(".dm"))
-    reference = os.path.join(scratch, "reference")
-    r = program.run(sample.args(program, "--jobs", "1", output=reference))
-    check.equal(r.returncode, 4, "exit status of the reference run")
-    ref_files = output_files(reference)
-    ref_lines = [line.replace(program.log_path(reference), program.log_path(sample.output))
-                 for line in log_lines(check, program, r.stdout)]
+    ref_files, ref_lines = reference_run(program, check, sample, scratch)
     # The file loop's time with the default workers (from the first output placed to the last,
     # so that the program's start and end, slow under a sanitizer, do not count), then the same
     # run cut at half of it. The log goes to a file, so that a full pipe never holds the program
