@@ -1,21 +1,10 @@
 #include "run/file_slots.h"
 
-#include <utility>
-
-FileSlots::FileSlots(std::vector<File> files, int workerCount, StopToken& stop)
-    : files_(std::move(files)),
-      workerCount_(workerCount < 1 ? 1 : workerCount),
+FileSlots::FileSlots(int workerCount, StopToken& stop, std::int64_t runBytes)
+    : workerCount_(workerCount < 1 ? 1 : workerCount),
       aheadLimit_(kAheadPerWorker * workerCount_),
       stop_(stop),
-      largestFrom_(files_.size()),
-      slots_(files_.size()) {
-  for (const File& f : files_) totalBytes_ += f.size;
-  bytesNotStarted_ = totalBytes_;
-  for (size_t i = files_.size(); i-- > 0;) {
-    const bool larger = i + 1 == files_.size() ||
-                        files_[i].size >= files_[static_cast<size_t>(largestFrom_[i + 1])].size;
-    largestFrom_[i] = larger ? static_cast<int>(i) : largestFrom_[i + 1];
-  }
+      bytesNotStarted_(runBytes) {
   stop_.setWaker([this] {
     std::lock_guard<std::mutex> lock(mutex_);
     wake();
@@ -24,9 +13,29 @@ FileSlots::FileSlots(std::vector<File> files, int workerCount, StopToken& stop)
 
 FileSlots::~FileSlots() { stop_.setWaker(nullptr); }
 
+// ---- The run's thread: the files --------------------------------------------------------------
+
+void FileSlots::addFile(File file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int index = added_.load();
+  // With one worker no file starts ahead of its turn: no need to know the largest.
+  if (workerCount_ > 1) notStartedBySize_.emplace(-file.size, index);
+  Slot slot;
+  slot.file = std::move(file);
+  slots_.push_back(std::move(slot));
+  added_.store(index + 1);
+  wake();
+}
+
+void FileSlots::endOfFiles() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  allAdded_ = true;
+  wake();
+}
+
 // ---- Workers ----------------------------------------------------------------------------------
 
-bool FileSlots::takeFile(int& index) {
+bool FileSlots::takeFile(int& index, File& file) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (stop_.stopRequested()) return false;
@@ -36,46 +45,50 @@ bool FileSlots::takeFile(int& index) {
       lock.lock();
       continue;
     }
-    while (nextInTurn_ < fileCount() &&
-           slots_[static_cast<size_t>(nextInTurn_)].stage != Stage::Waiting) {
+    const int added = added_.load();
+    while (nextInTurn_ < added && slotLocked(nextInTurn_).stage != Stage::Waiting) {
       ++nextInTurn_;  // the file that started ahead of its turn
     }
-    const int ahead = fileAheadOfTurnLocked();
-    if (ahead >= 0) {
-      aheadOfTurn_ = ahead;
-      startLocked(ahead);
-      index = ahead;
+    int start = fileAheadOfTurnLocked();
+    if (start >= 0) {
+      aheadOfTurn_ = start;
+    } else if (nextInTurn_ < added && nextInTurn_ < next_ + aheadLimit_) {
+      start = nextInTurn_;
+    } else if (nextInTurn_ >= added && allAdded_) {
+      return false;  // every file is started
+    }
+    if (start >= 0) {
+      startLocked(start);
+      index = start;
+      file = slotLocked(start).file;
       return true;
     }
-    if (nextInTurn_ >= fileCount()) return false;
-    if (nextInTurn_ < next_ + aheadLimit_) {
-      index = nextInTurn_;
-      startLocked(nextInTurn_);
-      return true;
-    }
-    changed_.wait(lock);  // for room (the run's thread takes a file), the hold or the stop
+    // For room (the run's thread takes a file), a file added, the hold or the stop.
+    changed_.wait(lock);
   }
 }
 
-// The largest file not yet started, when it is larger than the bytes not yet started per worker
-// and no other file is ahead of its turn; else -1. Never with one worker.
+// The largest file added and not started, when it is larger than the bytes not yet started per
+// worker and no other file is ahead of its turn; else -1. Never with one worker.
 int FileSlots::fileAheadOfTurnLocked() const {
-  if (workerCount_ < 2 || aheadOfTurn_ >= 0 || nextInTurn_ >= fileCount()) return -1;
-  const int largest = largestFrom_[static_cast<size_t>(nextInTurn_)];
+  if (workerCount_ < 2 || aheadOfTurn_ >= 0 || notStartedBySize_.empty()) return -1;
+  const std::int64_t size = -notStartedBySize_.begin()->first;
+  const int largest = notStartedBySize_.begin()->second;
   if (largest == nextInTurn_) return -1;  // its turn anyway
-  if (slots_[static_cast<size_t>(largest)].stage != Stage::Waiting) return -1;
-  return files_[static_cast<size_t>(largest)].size * workerCount_ > bytesNotStarted_ ? largest : -1;
+  return size * workerCount_ > bytesNotStarted_ ? largest : -1;
 }
 
 void FileSlots::startLocked(int index) {
-  slots_[static_cast<size_t>(index)].stage = Stage::InWork;
-  bytesNotStarted_ -= files_[static_cast<size_t>(index)].size;
+  Slot& slot = slotLocked(index);
+  slot.stage = Stage::InWork;
+  bytesNotStarted_ -= slot.file.size;
+  if (workerCount_ > 1) notStartedBySize_.erase({-slot.file.size, index});
 }
 
 void FileSlots::finishFile(int index, FileResult result, FileLog log, FileOutcome outcome,
                            std::wstring copy) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Slot& slot = slots_[static_cast<size_t>(index)];
+  Slot& slot = slotLocked(index);
   slot.finished.result = result;
   slot.finished.log = std::move(log);
   slot.finished.outcome = std::move(outcome);
@@ -88,7 +101,7 @@ void FileSlots::finishFile(int index, FileResult result, FileLog log, FileOutcom
 
 void FileSlots::flushDone(int index, bool onDisk) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Slot& slot = slots_[static_cast<size_t>(index)];
+  Slot& slot = slotLocked(index);
   slot.finished.copyOnDisk = onDisk;
   slot.stage = Stage::Ready;
   wake();
@@ -98,7 +111,7 @@ void FileSlots::flushDone(int index, bool onDisk) {
 
 FileSlots::Wait FileSlots::waitForFile(int index, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  const Slot& slot = slots_[static_cast<size_t>(index)];
+  const Slot& slot = slotLocked(index);
   auto answer = [&] {
     if (slot.stage == Stage::Ready) return Wait::Ready;
     // A file in work finishes (its corrector stops at its next report); one waiting never starts.
@@ -115,10 +128,8 @@ FileSlots::Wait FileSlots::waitForFile(int index, std::chrono::milliseconds time
 
 FileSlots::Finished FileSlots::take(int index) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Slot& slot = slots_[static_cast<size_t>(index)];
-  Finished finished = std::move(slot.finished);
-  slot.finished = Finished();
-  slot.stage = Stage::Taken;
+  Finished finished = std::move(slotLocked(index).finished);
+  slots_.pop_front();
   next_ = index + 1;
   if (aheadOfTurn_ == index) aheadOfTurn_ = -1;
   wake();  // room for another file
@@ -129,7 +140,7 @@ std::vector<std::wstring> FileSlots::copiesNotTaken() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::wstring> copies;
   for (Slot& slot : slots_) {
-    if (slot.stage != Stage::Taken && !slot.finished.copy.empty()) {
+    if (!slot.finished.copy.empty()) {
       copies.push_back(std::move(slot.finished.copy));
       slot.finished.copy.clear();
     }

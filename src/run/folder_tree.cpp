@@ -106,14 +106,6 @@ bool FolderTreeWalk::isOutputFolder(const std::wstring& path) const {
   return outputExists_ && knownIdentity(path, identity) && identity == output_;
 }
 
-long long countTreeDmFiles(const std::wstring& inputFolder, const std::wstring& outputFolder) {
-  FolderTreeWalk walk(inputFolder, outputFolder);
-  TreeFolder folder;
-  long long count = 0;
-  while (walk.next(folder)) count += static_cast<long long>(folder.dmFiles.size());
-  return count;
-}
-
 bool folderLiesWithin(const std::wstring& folder, const std::wstring& outer) {
   platform::FileIdentity outerIdentity;
   if (!knownIdentity(outer, outerIdentity)) return false;

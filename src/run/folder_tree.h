@@ -79,9 +79,6 @@ class FolderTreeWalk {
   bool outputExists_ = false;  // its identity is known
 };
 
-// The number of DM files that a walk of the tree hands out (a pass that keeps no path).
-long long countTreeDmFiles(const std::wstring& inputFolder, const std::wstring& outputFolder);
-
 // True when `folder` is `outer` or lies anywhere inside it, also through links (its resolved path
 // is followed up to the root, each step's identity compared with `outer`'s). False when either
 // does not exist.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "run/index_zone.h"
 #include "run/path_operations.h"
 #include "run/run_log_file.h"
+#include "run/run_file_source.h"
 #include "run/tree_file_source.h"
 #include "run/worker_pool.h"
 
@@ -51,26 +52,6 @@ std::wstring collectCheckLines(const JobSettings& settings, const RunModel& mode
 bool sameFolder(const std::wstring& inputFolder, const std::wstring& outputFolder) {
   if (equalIgnoringAsciiCase(inputFolder, outputFolder)) return true;
   return platform::sameFileObject(inputFolder, outputFolder);
-}
-
-// The size of a file in bytes, 0 when it cannot be found: the run's progress whole, and the order
-// in which the workers take the files.
-std::int64_t fileSizeOf(const std::wstring& path) {
-  std::FILE* file = platform::openRegularFile(path);
-  if (file == nullptr) return 0;
-  std::int64_t size = 0;
-  if (platform::seekFile(file, 0, SEEK_END)) size = platform::tellFile(file);
-  std::fclose(file);
-  return size > 0 ? size : 0;
-}
-
-// True when a regular file of this name exists: an earlier output that the run would replace.
-// Opened without waiting, so that a named pipe of that name cannot hold the run.
-bool regularFileExists(const std::wstring& path) {
-  std::FILE* file = platform::openRegularFile(path);
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
 }
 
 // Holds the workers for as long as it lives (the cancel question is open).
@@ -186,21 +167,14 @@ void RunDriver::runJob() {
     return;
   }
 
-  RunFiles files;
   if (settings_.includeSubfolders == 1) {
-    if (!collectTreeFiles(files)) return;
-    const int existingOutputs =
-        static_cast<int>(std::count(files.outputExisted.begin(), files.outputExisted.end(), true));
-    if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
-    // A folder that cannot be created shows up as its files' failure to open their outputs.
-    if (!dryRun_) {
-      createFolderPath(settings_.outputFolder);
-      for (const std::wstring& folder : files.outputFolders) createFolderPath(folder);
-    }
-    runFileLoop(std::move(files));
-    return;
+    runTree();
+  } else {
+    runFolder();
   }
+}
 
+void RunDriver::runFolder() {
   std::vector<std::wstring> dmFiles, dmiFiles, idxFiles;
   scanInputFolder(settings_.inputFolder, dmFiles, dmiFiles, idxFiles);
   if (dmFiles.empty()) {
@@ -209,15 +183,18 @@ void RunDriver::runJob() {
     return;
   }
 
+  // Every output file lands directly in the output folder under the input file's name.
+  std::vector<RunFile> files(dmFiles.size());
+  RunTotals totals;
+  for (size_t i = 0; i < dmFiles.size(); ++i) {
+    files[i].task.inputPath = dmFiles[i];
+    files[i].task.outputPath = settings_.outputFolder + fileNameOf(dmFiles[i]);
+    files[i].outputExisted = regularFileExists(files[i].task.outputPath);
+    if (files[i].outputExisted) ++totals.existingOutputs;
+  }
   // Outputs of an earlier run under the names this run writes: the front end may stop here, before
   // anything is logged or written.
-  std::vector<bool> outputExisted(dmFiles.size(), false);
-  int existingOutputs = 0;
-  for (size_t i = 0; i < dmFiles.size(); ++i) {
-    outputExisted[i] = regularFileExists(settings_.outputFolder + fileNameOf(dmFiles[i]));
-    if (outputExisted[i]) ++existingOutputs;
-  }
-  if (existingOutputs > 0 && !host_.confirmOverwrite(existingOutputs)) return;
+  if (totals.existingOutputs > 0 && !host_.confirmOverwrite(totals.existingOutputs)) return;
 
   // The folder's zone from its first index file: the .idx files count only when there is no
   // .dmi file, and a .dmi file that yields no zone does not lead to them.
@@ -235,23 +212,27 @@ void RunDriver::runJob() {
     }
   }
   if (zone <= 0 && settings_.useFallbackZone == 1) zone = settings_.fallbackZoneIndex + 1;
-  const int fallbackZone = zone;
-  summary_.fallbackZone = fallbackZone;
+  summary_.fallbackZone = zone;
 
   // A folder that cannot be created shows up as each file's failure to open its output. A dry
   // run creates nothing.
   if (!dryRun_) createFolderPath(settings_.outputFolder);
 
-  // Every output file lands directly in the output folder under the input file's name; each
-  // file starts from the run's fallback zone, which its sheet number may replace.
-  for (const std::wstring& path : dmFiles) {
-    files.tasks.push_back(FileTask{path, settings_.outputFolder + fileNameOf(path), fallbackZone});
+  // Each file starts from the run's fallback zone, which its sheet number may replace. The list
+  // is in memory anyway: it goes to the workers whole, so that their start order knows every
+  // file's size.
+  for (RunFile& file : files) {
+    file.task.fallbackZone = zone;
+    file.size = regularFileSize(file.task.inputPath);
+    totals.bytes += file.size;
   }
-  files.outputExisted = std::move(outputExisted);
-  runFileLoop(std::move(files));
+  totals.files = static_cast<long long>(files.size());
+  totals.addedAsTheLoopGoes = false;
+  FileListSource source(std::move(files));
+  runFileLoop(source, totals);
 }
 
-bool RunDriver::collectTreeFiles(RunFiles& files) {
+void RunDriver::runTree() {
   const std::wstring& input = settings_.inputFolder;
   const std::wstring& output = settings_.outputFolder;
   // The outputs mirror the input tree: with the input folder inside the output folder, an output
@@ -259,80 +240,64 @@ bool RunDriver::collectTreeFiles(RunFiles& files) {
   if (folderLiesWithin(input, output)) {
     host_.showMessage(L"入力フォルダーが出力フォルダーの中にあります。サブフォルダーも補正する"
                       L"ときは、入力フォルダーを含まない出力フォルダーを指定してください。");
-    return false;
+    return;
   }
-  if (countTreeDmFiles(input, output) == 0) {
+  // A first walk that keeps no path counts the files, their bytes and the earlier outputs; the
+  // run's own walk reads each folder as the file loop reaches it.
+  const TreeRunCount count = countTreeRun(input, output);
+  if (count.files == 0) {
     host_.showMessage(L"指定のフォルダーにDMファイルが見つかりませんでした\r\n" + input);
-    return false;
+    return;
   }
+  if (count.existingOutputs > 0 && !host_.confirmOverwrite(count.existingOutputs)) return;
+
   // Each folder's zone comes from its index file (tree_file_source.h); the dialog's zone is the
   // fallback of the folders that have none.
-  const int fallbackZone =
-      settings_.useFallbackZone == 1 ? settings_.fallbackZoneIndex + 1 : 0;
+  const int fallbackZone = settings_.useFallbackZone == 1 ? settings_.fallbackZoneIndex + 1 : 0;
   summary_.fallbackZone = fallbackZone;
-
-  // An output folder that does not exist yet cannot lie in the tree: the walk never enters the
-  // one that does. The folders are made once the run goes ahead (runJob).
+  // The subfolders are made as their first files are added. An output folder that does not exist
+  // yet cannot lie in the tree: the walk never enters the one that does.
+  if (!dryRun_) createFolderPath(output);
+  RunTotals totals;
+  totals.files = count.files;
+  totals.bytes = count.bytes;
+  totals.existingOutputs = count.existingOutputs;
+  totals.addedAsTheLoopGoes = true;
   TreeFileSource source(input, output, fallbackZone);
-  TreeRunFile file;
-  while (source.next(file)) {
-    if (file.firstOfFolder) files.outputFolders.push_back(file.outputFolder);
-    files.tasks.push_back(FileTask{file.inputPath, file.outputPath, file.zone});
-    files.outputExisted.push_back(regularFileExists(file.outputPath));
-    if (!file.linesBefore.empty()) {
-      files.linesBefore[static_cast<int>(files.tasks.size()) - 1] = std::move(file.linesBefore);
-    }
-  }
-  files.linesAfter = source.trailingLines();
-  return true;
+  runFileLoop(source, totals);
 }
 
-void RunDriver::runFileLoop(RunFiles files) {
-  const std::vector<bool> outputExisted = std::move(files.outputExisted);
+void RunDriver::runFileLoop(RunFileSource& files, const RunTotals& totals) {
   state_.running = 1;
   state_.cancelRequested = 0;
   summary_.started = true;
   std::unique_ptr<Progress> progress = host_.createProgress();
   progress->Begin();
 
-  correctFiles(std::move(files), *progress);
-
-  for (size_t i = 0; i < summary_.files.size() && i < outputExisted.size(); ++i) {
-    FileOutcome& file = summary_.files[i];
-    file.replacedEarlierOutput =
-        outputExisted[i] && !dryRun_ && file.started && file.result == FileResult::Corrected;
-  }
+  correctFiles(files, totals, *progress);
 
   state_.running = 0;
   progress.reset();  // restores the front end's idle look
 }
 
-void RunDriver::correctFiles(RunFiles runFiles, Progress& progress) {
-  linesBefore_ = std::move(runFiles.linesBefore);
-  std::vector<FileSlots::File> files;
-  summary_.files.resize(runFiles.tasks.size());
-  for (size_t i = 0; i < runFiles.tasks.size(); ++i) {
-    FileSlots::File file;
-    file.task = std::move(runFiles.tasks[i]);
-    file.size = fileSizeOf(file.task.inputPath);
-    summary_.files[i].inputPath = file.task.inputPath;
-    summary_.files[i].outputPath = file.task.outputPath;
-    files.push_back(file);
-  }
+void RunDriver::correctFiles(RunFileSource& files, const RunTotals& totals, Progress& progress) {
   const int workers = workerCount_ > 0 ? workerCount_ : WorkerPool::defaultCount();
-  FileSlots slots(std::move(files), workers, stop_);
+  FileSlots slots(workers, stop_, totals.bytes);
+  allFilesAdded_ = false;
   std::vector<std::wstring> undeletedCopies;
-  int cut = 0;
+  int cut = kEveryFileTaken;
   inFileLoop_ = true;
   try {
+    if (!totals.addedAsTheLoopGoes) addFiles(files, slots, std::numeric_limits<int>::max());
     // The workers end before the flush pool, which takes their copies.
     FlushPool flushes(slots, *copyOperations_);
     WorkerPool pool(slots, flushes, *copyOperations_, stop_, correctors_, workers);
-    cut = followRun(slots, progress);
-    if (cut < slots.fileCount()) stop_.requestStop(false);  // the workers start nothing more
+    cut = followRun(files, slots, totals, progress);
+    if (cut != kEveryFileTaken) stop_.requestStop(false);  // the workers start nothing more
   } catch (...) {
     // Starting the threads failed: nothing was taken, the run ends as if cancelled at once.
     stop_.requestStop(false);
+    cut = 0;
   }
   inFileLoop_ = false;
   // Every thread has ended: the copies of the files at and after the cut are deleted.
@@ -344,21 +309,23 @@ void RunDriver::correctFiles(RunFiles runFiles, Progress& progress) {
 
   // A cancelled run ends as a run of one file after the other ends when it is cancelled in the
   // cut file: that file's line, the cancel line, "中断しました".
-  if (cut < slots.fileCount()) {
-    const FileTask& task = slots.file(cut).task;
-    logLinesBefore(cut);
-    log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
+  if (cut != kEveryFileTaken) {
     summary_.cancelled = true;
-    FileOutcome& outcome = summary_.files[static_cast<size_t>(cut)];
-    outcome.started = true;
-    outcome.result = FileResult::Cancelled;
-    outcome.reason = L"中断しました";
-  }
-  // Folders skipped after the last file, when the run got there.
-  if (!summary_.cancelled) {
-    for (const std::wstring& line : runFiles.linesAfter) log_.appendLine(line);
+    if (static_cast<size_t>(cut) < summary_.files.size()) {
+      FileOutcome& outcome = summary_.files[static_cast<size_t>(cut)];
+      logLinesBefore(cut);
+      log_.logLine(L"%s から %s", outcome.inputPath, outcome.outputPath);
+      outcome.started = true;
+      outcome.result = FileResult::Cancelled;
+      outcome.reason = L"中断しました";
+    }
+    addFilesNotReached(files);
+  } else {
+    // Folders skipped after the last file.
+    for (const std::wstring& line : files.trailingLines()) log_.appendLine(line);
   }
   linesBefore_.clear();
+  outputExisted_.clear();
   if (confirmed) {
     state_.cancelRequested = 1;
     log_.logLine(L"----キャンセル----");
@@ -369,35 +336,83 @@ void RunDriver::correctFiles(RunFiles runFiles, Progress& progress) {
   }
 }
 
+// Adds the source's files to the slots until they hold `upTo` files or the source has none left.
+// Each file gets its place in the summary (not started yet) and its lines before; the first file
+// of a tree run's folder has its output folder made first (a folder that cannot be made shows up
+// as its files' failure to open their outputs).
+void RunDriver::addFiles(RunFileSource& files, FileSlots& slots, int upTo) {
+  while (!allFilesAdded_ && slots.filesAdded() < upTo) {
+    RunFile file;
+    if (!files.next(file)) {
+      allFilesAdded_ = true;
+      slots.endOfFiles();
+      return;
+    }
+    const int index = slots.filesAdded();
+    FileOutcome outcome;
+    outcome.inputPath = file.task.inputPath;
+    outcome.outputPath = file.task.outputPath;
+    summary_.files.push_back(std::move(outcome));
+    outputExisted_.push_back(file.outputExisted);
+    if (!file.linesBefore.empty()) linesBefore_[index] = std::move(file.linesBefore);
+    if (!file.folderToMake.empty() && !dryRun_) createFolderPath(file.folderToMake);
+    slots.addFile(FileSlots::File{std::move(file.task), file.size});
+  }
+}
+
+// The files after the cut that the source had not handed out yet, in the summary as not started:
+// the reports list every file of the run.
+void RunDriver::addFilesNotReached(RunFileSource& files) {
+  try {
+    RunFile file;
+    while (!allFilesAdded_ && files.next(file)) {
+      FileOutcome outcome;
+      outcome.inputPath = std::move(file.task.inputPath);
+      outcome.outputPath = std::move(file.task.outputPath);
+      summary_.files.push_back(std::move(outcome));
+    }
+  } catch (...) {
+    // The reports then end at the last file known; the run is over either way.
+  }
+  allFilesAdded_ = true;
+}
+
 void RunDriver::logLinesBefore(int index) {
   const auto lines = linesBefore_.find(index);
   if (lines == linesBefore_.end()) return;
   for (const std::wstring& line : lines->second) log_.appendLine(line);
+  linesBefore_.erase(lines);
 }
 
-// The run's thread during the file loop: takes the files in file order (waits for file k, puts
-// its copy under the output name, writes its lines into the log and the summary, then k + 1),
-// shows file k on the status line and the bytes done of the whole run on the bar, and keeps the
-// front end alive (the dialog drains its messages at every report, which is where its Cancel
-// arrives). Returns the cut: the first file not taken, or the file count when every file was.
+// The run's thread during the file loop: takes the files in file order (adds the files of the
+// window ahead of file k from the source, waits for file k, puts its copy under the output name,
+// writes its lines into the log and the summary, then k + 1), shows file k on the status line and
+// the bytes done of the whole run on the bar, and keeps the front end alive (the dialog drains its
+// messages at every report, which is where its Cancel arrives). Returns the cut: the first file
+// not taken, or kEveryFileTaken.
 //
 // An exception here (an allocation failure, an error raised by the front end) ends the run as
 // a cancel ends it, at the file being taken.
-int RunDriver::followRun(FileSlots& slots, Progress& progress) {
-  const int fileCount = slots.fileCount();
+int RunDriver::followRun(RunFileSource& files, FileSlots& slots, const RunTotals& totals,
+                         Progress& progress) {
   const std::chrono::milliseconds refresh(progress.refreshMilliseconds());
   int index = 0;
   std::wstring copyInHand;  // taken from its slot, neither placed nor deleted yet
   try {
-    for (; index < fileCount; ++index) {
-      const FileTask& task = slots.file(index).task;
-      progress.SetText(formatText(L"[%d/%d] %s ==> %s", index + 1, fileCount, task.inputPath,
-                                  task.outputPath));
+    for (;; ++index) {
+      addFiles(files, slots, slots.filesWantedFor(index));
+      if (index >= slots.filesAdded()) break;  // every file is taken
+      // The count before the run, unless files were added to the tree since.
+      const long long fileCount = std::max<long long>(totals.files, slots.filesAdded());
+      const std::wstring inputPath = summary_.files[static_cast<size_t>(index)].inputPath;
+      const std::wstring outputPath = summary_.files[static_cast<size_t>(index)].outputPath;
+      progress.SetText(formatText(L"[%d/%d] %s ==> %s", index + 1, static_cast<int>(fileCount),
+                                  inputPath, outputPath));
       FileSlots::Wait wait;
       for (;;) {
         // A front end whose report answers "stop" without a confirmed cancel stops the run too,
         // through the same token.
-        if (progress.SetPosition(slots.bytesDone(), slots.totalBytes()) != 0 &&
+        if (progress.SetPosition(slots.bytesDone(), totals.bytes) != 0 &&
             !stop_.stopRequested()) {
           stop_.requestStop(false);
         }
@@ -416,19 +431,21 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
         }
         return index;
       }
-      placeCopy(file, task.outputPath);
+      placeCopy(file, outputPath);
       copyInHand.clear();
       logLinesBefore(index);
-      log_.logLine(L"%s から %s", task.inputPath, task.outputPath);
+      log_.logLine(L"%s から %s", inputPath, outputPath);
       appendFileLog(log_, file.log, state_.pointErrorCount);
       FileOutcome& outcome = summary_.files[static_cast<size_t>(index)];
       outcome = std::move(file.outcome);
       outcome.result = file.result;
+      outcome.replacedEarlierOutput = outputExisted_[static_cast<size_t>(index)] && !dryRun_ &&
+                                      file.result == FileResult::Corrected;
       if (file.result == FileResult::Corrected) ++summary_.corrected;
       if (file.result == FileResult::Refused) ++summary_.refused;
       if (file.result == FileResult::Failed) ++summary_.failed;
     }
-    progress.SetPosition(slots.bytesDone(), slots.totalBytes());
+    progress.SetPosition(slots.bytesDone(), totals.bytes);
   } catch (...) {
     stop_.requestStop(false);
     try {
@@ -437,7 +454,7 @@ int RunDriver::followRun(FileSlots& slots, Progress& progress) {
     }
     return index;
   }
-  return fileCount;
+  return kEveryFileTaken;
 }
 
 // Puts a finished copy under its output name. A copy that is not on the disk, or that cannot be

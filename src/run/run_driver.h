@@ -1,6 +1,7 @@
 // The run: Execute (button 3308), runJob and the run log file.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "run/job_settings.h"
 #include "run/copy_operations.h"
 #include "run/file_slots.h"
+#include "run/run_file_source.h"
 #include "run/stop_token.h"
 #include "run/run_host.h"
 
@@ -74,28 +76,34 @@ class RunDriver {
   const RunSummary& summary() const { return summary_; }
 
  private:
-  // The DM files of a run in run order: what each worker is handed, the log lines that go
-  // before each file's own (a tree run's index file and skipped folders), and the lines that
-  // follow the last file.
-  struct RunFiles {
-    std::vector<FileTask> tasks;
-    std::map<int, std::vector<std::wstring>> linesBefore;  // by task index; few files have any
-    std::vector<std::wstring> linesAfter;
-    std::vector<bool> outputExisted;  // per task: an earlier output of its name was there
-    std::vector<std::wstring> outputFolders;  // a tree run's output folders, made before the loop
+  // What the run knows of its files before the file loop starts.
+  struct RunTotals {
+    long long files = 0;
+    std::int64_t bytes = 0;
+    int existingOutputs = 0;  // regular files under the output names, replaced by the run
+    // A tree run's files go to the workers as the loop moves on (a window ahead of the file the
+    // run's thread waits for), a one-folder run's list all at once.
+    bool addedAsTheLoopGoes = false;
   };
+  static constexpr int kEveryFileTaken = -1;
 
-  // A tree run's checks, index files and file list (settings_.includeSubfolders == 1), without
-  // making any folder; false when a check refused the run (its message shown).
-  bool collectTreeFiles(RunFiles& files);
+  // A run of the input folder's own files: the scan, the overwrite question, the folder's index
+  // file and the file loop over the list.
+  void runFolder();
+  // A tree run (settings_.includeSubfolders == 1): its checks, its count, the overwrite question
+  // and the file loop over the walk.
+  void runTree();
 
   // The file loop: the workers correct, the flush pool puts the copies on the disk, and this
   // thread puts them in place and writes every file's lines into the log in file order.
-  void runFileLoop(RunFiles files);
-  void correctFiles(RunFiles files, Progress& progress);
+  void runFileLoop(RunFileSource& files, const RunTotals& totals);
+  void correctFiles(RunFileSource& files, const RunTotals& totals, Progress& progress);
+  void addFiles(RunFileSource& files, FileSlots& slots, int upTo);
+  void addFilesNotReached(RunFileSource& files);
   // Logs the lines that go before file `index`'s own.
   void logLinesBefore(int index);
-  int followRun(FileSlots& slots, Progress& progress);
+  int followRun(RunFileSource& files, FileSlots& slots, const RunTotals& totals,
+                Progress& progress);
   void placeCopy(FileSlots::Finished& file, const std::wstring& outputPath);
 
   JobSettings& settings_;
@@ -110,6 +118,10 @@ class RunDriver {
   CopyOperations* copyOperations_ = &platformCopyOperations_;
   StopToken stop_;            // the file loop's cancellation
   bool inFileLoop_ = false;
-  std::map<int, std::vector<std::wstring>> linesBefore_;  // of the file loop's files
+  // Of the files added to the file loop: the lines before a file's own (until logged), whether
+  // an earlier output was there (by file number), and whether the source has run out.
+  std::map<int, std::vector<std::wstring>> linesBefore_;
+  std::vector<bool> outputExisted_;
+  bool allFilesAdded_ = false;
   bool dryRun_ = false;
 };

@@ -32,7 +32,7 @@ TreeFileSource::TreeFileSource(const std::wstring& inputFolder, const std::wstri
                                int fallbackZone)
     : walk_(inputFolder, outputFolder), outputFolder_(outputFolder), fallbackZone_(fallbackZone) {}
 
-bool TreeFileSource::next(TreeRunFile& file) {
+bool TreeFileSource::next(RunFile& file) {
   while (nextFile_ >= folder_.dmFiles.size()) {
     if (!walk_.next(folder_)) return false;
     nextFile_ = 0;
@@ -48,14 +48,26 @@ bool TreeFileSource::next(TreeRunFile& file) {
   }
 
   const std::wstring& inputPath = folder_.dmFiles[nextFile_];
-  file = TreeRunFile{};
-  file.inputPath = inputPath;
-  file.outputFolder = outputFolder_ + folder_.relative;
-  file.outputPath = file.outputFolder + nameInFolder(folder_, inputPath);
-  file.firstOfFolder = nextFile_ == 0;
-  file.zone = folderZone_;
+  const std::wstring outputFolder = outputFolder_ + folder_.relative;
+  file = RunFile{};
+  file.task = FileTask{inputPath, outputFolder + nameInFolder(folder_, inputPath), folderZone_};
+  file.size = regularFileSize(inputPath);
+  file.outputExisted = regularFileExists(file.task.outputPath);
+  if (nextFile_ == 0) file.folderToMake = outputFolder;
   file.linesBefore = std::move(notices_);
   notices_.clear();
   ++nextFile_;
   return true;
+}
+
+TreeRunCount countTreeRun(const std::wstring& inputFolder, const std::wstring& outputFolder) {
+  TreeFileSource source(inputFolder, outputFolder, 0);
+  TreeRunCount count;
+  RunFile file;
+  while (source.next(file)) {
+    ++count.files;
+    count.bytes += file.size;
+    if (file.outputExisted) ++count.existingOutputs;
+  }
+  return count;
 }

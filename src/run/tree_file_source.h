@@ -1,38 +1,29 @@
 // The DM files of a tree run, one after the other in run order, as the run's file loop takes
 // them: each with its output path in the mirrored tree, the zone it starts from, and the log lines
-// that go before its own.
+// that go before its own. The walk reads a folder only when the file before its first is handed
+// out, so a run holds the paths of one folder's files at a time, never those of the whole tree.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "run/folder_tree.h"
+#include "run/run_file_source.h"
 
-// One DM file of a tree run.
-struct TreeRunFile {
-  std::wstring inputPath;
-  std::wstring outputPath;    // the output folder + the path below the input folder
-  std::wstring outputFolder;  // the folder of outputPath, ending with the folder separator
-  bool firstOfFolder = false;  // the first file of its folder: its output folder is to be made
-  int zone = 0;  // the zone of its folder's index file, else the run's fallback zone (0: none)
-  // Log lines (without line ends) before the file's own "<input> から <output>" line: folders
-  // skipped since the file before, then, for the first file of a folder, the line of the index file
-  // that decides the folder's zone.
-  std::vector<std::wstring> linesBefore;
-};
-
-class TreeFileSource {
+class TreeFileSource : public RunFileSource {
  public:
   // The files of the tree below `inputFolder`, written into the same tree below `outputFolder`
   // (both ending with the folder separator). A folder whose index file gives no zone, or that has
-  // none, starts its files from `fallbackZone`.
+  // none, starts its files from `fallbackZone`. Each file's output path is the output folder +
+  // its path below the input folder; the first file of a folder names its output folder to make;
+  // its lines before are those of the folders skipped since the file before, then, for the first
+  // file of a folder, the line of the index file that decides the folder's zone.
   TreeFileSource(const std::wstring& inputFolder, const std::wstring& outputFolder,
                  int fallbackZone);
 
-  // The next file in run order; false when there is none left. Then trailingLines() holds the
-  // lines of folders skipped after the last file.
-  bool next(TreeRunFile& file);
-  const std::vector<std::wstring>& trailingLines() const { return notices_; }
+  bool next(RunFile& file) override;
+  std::vector<std::wstring> trailingLines() const override { return notices_; }
 
  private:
   FolderTreeWalk walk_;
@@ -43,6 +34,15 @@ class TreeFileSource {
   int folderZone_ = 0;
   std::vector<std::wstring> notices_;  // lines waiting for the next file
 };
+
+// What a tree run will do, counted before it starts by a walk that keeps no path: the progress
+// whole and the overwrite question need it.
+struct TreeRunCount {
+  long long files = 0;
+  std::int64_t bytes = 0;
+  int existingOutputs = 0;  // regular files already there under the output names
+};
+TreeRunCount countTreeRun(const std::wstring& inputFolder, const std::wstring& outputFolder);
 
 // The log line of the index file that decides a folder's zone, in the run's three forms:
 // "インデックスファイル なし" (no index file), the bad-file line when `zone` <= 0, else the

@@ -69,15 +69,15 @@ int WorkerPool::defaultCount() {
 
 void WorkerPool::work(FileCorrector& corrector) {
   int index = 0;
-  while (slots_.takeFile(index)) correct(corrector, index);
+  FileSlots::File file;
+  while (slots_.takeFile(index, file)) correct(corrector, index, file);
 }
 
 // Corrects one file into its slot. An exception from the corrector (an allocation failure, a
 // platform error) fails the file as a copy that cannot be written fails it: "<output path>
 // 書き込み失敗" after the lines the corrector logged, and no copy. The corrector deletes the
 // temporary file it was writing; a copy that it had already named is deleted here.
-void WorkerPool::correct(FileCorrector& corrector, int index) {
-  const FileSlots::File& file = slots_.file(index);
+void WorkerPool::correct(FileCorrector& corrector, int index, const FileSlots::File& file) {
   WorkerProgress progress(slots_, stop_, file.size);
   FileLog log;
   FileOutcome outcome;

@@ -33,7 +33,7 @@ class WorkerPool {
 
  private:
   void work(FileCorrector& corrector);
-  void correct(FileCorrector& corrector, int index);
+  void correct(FileCorrector& corrector, int index, const FileSlots::File& file);
 
   FileSlots& slots_;
   FlushPool& flushes_;

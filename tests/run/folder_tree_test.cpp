@@ -1,4 +1,5 @@
 #include "run/folder_tree.h"
+#include "run/tree_file_source.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F(folder_tree_test, walks_depth_first_files_before_subfolders_with_inherite
                                              L"walked n/m/ [n/m/u.dm] index r.dmi",
                                              L"walked 図面/ [図面/t.dm] index r.dmi",
                                          }));
-  EXPECT_EQ(countTreeDmFiles(root(), scratch_.wide(L"out")), 9);
+  EXPECT_EQ(countTreeRun(root(), scratch_.wide(L"out")).files, 9);
 }
 
 TEST_F(folder_tree_test, a_tree_without_index_files_names_none) {
@@ -124,12 +125,12 @@ TEST_F(folder_tree_test, never_enters_the_output_folder_inside_the_tree) {
   EXPECT_EQ(walk(at(L"out") + sep()), expected);
   // The same folder under another spelling.
   EXPECT_EQ(walk(at(L"s/../out")), expected);
-  EXPECT_EQ(countTreeDmFiles(root(), at(L"out")), 2);
+  EXPECT_EQ(countTreeRun(root(), at(L"out")).files, 2);
 }
 
 TEST_F(folder_tree_test, a_missing_input_folder_is_reported_unreadable) {
   EXPECT_EQ(walk(scratch_.wide(L"out")), (std::vector<std::wstring>{L"unreadable  []"}));
-  EXPECT_EQ(countTreeDmFiles(root(), scratch_.wide(L"out")), 0);
+  EXPECT_EQ(countTreeRun(root(), scratch_.wide(L"out")).files, 0);
 }
 
 TEST_F(folder_tree_test, tells_whether_a_folder_lies_within_another) {

@@ -1075,8 +1075,12 @@ TEST_F(run_driver_test, a_cancelled_parallel_run_keeps_the_files_before_the_firs
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(files[i].started, i <= cut);
-    if (i < cut) EXPECT_EQ(files[i].result, FileResult::Corrected);
-    if (i == cut) EXPECT_EQ(files[i].result, FileResult::Cancelled);
+    if (i < cut) {
+      EXPECT_EQ(files[i].result, FileResult::Corrected);
+    }
+    if (i == cut) {
+      EXPECT_EQ(files[i].result, FileResult::Cancelled);
+    }
     EXPECT_EQ(files[i].reason, i == cut ? L"中断しました" : L"");
     EXPECT_EQ(files[i].inputPath, in(names[i]));
   }

@@ -163,6 +163,28 @@ TEST_F(tree_run_test, a_cancelled_tree_run_logs_nothing_of_the_folders_after_the
   EXPECT_EQ(driver_.summary().files.size(), 3u);
 }
 
+// The run reads a folder only as its file loop gets near the folder's files, not the whole tree
+// before the first file starts: a folder removed while the run works on the files before it is
+// not in the run (a list of the whole tree made first would still name its file, and fail it).
+TEST_F(tree_run_test, reads_each_folder_only_as_the_file_loop_reaches_it) {
+  const size_t filesBefore = FileSlots::kAheadPerWorker + 8;  // beyond one worker's window
+  for (size_t i = 0; i < filesBefore; ++i) inputFile(L"a/f" + std::to_wstring(100 + i) + L".dm");
+  inputFile(L"z/late.dm");
+  corrector_.fillOutcome = [this](FileOutcome& outcome) {
+    if (outcome.inputPath == in(L"a/f100.dm")) fs::remove_all(fsPath(in(L"z")));
+  };
+  driver_.setWorkerCount(1);
+  driver_.startRun();
+  EXPECT_EQ(driver_.summary().files.size(), filesBefore);
+  EXPECT_EQ(driver_.summary().corrected, static_cast<int>(filesBefore));
+  EXPECT_EQ(log_.text().find(L"late.dm"), std::wstring::npos);
+  // The status line counts what the walk before the run found.
+  EXPECT_EQ(host_.texts().back().rfind(L"[" + std::to_wstring(filesBefore) + L"/" +
+                                           std::to_wstring(filesBefore + 1) + L"] ",
+                                       0),
+            0u);
+}
+
 // Earlier outputs anywhere in the mirrored tree are counted for the question before a run; a No
 // leaves everything as it was: nothing logged, no folder made.
 TEST_F(tree_run_test, asks_before_replacing_earlier_outputs_of_the_tree) {
