@@ -46,9 +46,6 @@ bool FileSlots::takeFile(int& index, File& file) {
       continue;
     }
     const int added = added_.load();
-    while (nextInTurn_ < added && slotLocked(nextInTurn_).stage != Stage::Waiting) {
-      ++nextInTurn_;  // the file that started ahead of its turn
-    }
     int start = fileAheadOfTurnLocked();
     if (start >= 0) {
       aheadOfTurn_ = start;
@@ -83,6 +80,12 @@ void FileSlots::startLocked(int index) {
   slot.stage = Stage::InWork;
   bytesNotStarted_ -= slot.file.size;
   if (workerCount_ > 1) notStartedBySize_.erase({-slot.file.size, index});
+  // Past this file, and past the one that started ahead of its turn when this file was the last
+  // before it: nextInTurn_ names a file not started (or the end of the files added), never a slot
+  // already taken.
+  while (nextInTurn_ < added_.load() && slotLocked(nextInTurn_).stage != Stage::Waiting) {
+    ++nextInTurn_;
+  }
 }
 
 void FileSlots::finishFile(int index, FileResult result, FileLog log, FileOutcome outcome,

@@ -22,7 +22,8 @@
 //     added, instead of starting more, so a cancel throws away little work and few temporary
 //     files exist at once.
 //  3. nextInTurn_ only grows: the files in their turn start in list order, so the status line's
-//     file number never goes back and the files placed grow as a prefix of the list.
+//     file number never goes back and the files placed grow as a prefix of the list. It names
+//     the first file not started (or the end of the files added), so next_ <= nextInTurn_.
 //  4. Once the stop token is set, or while it holds the workers, no file starts.
 //  5. A slot is written by its worker (InWork), then by the flush pool (Finished, copy on its way
 //     to the disk), then read by the run's thread (Ready); each hands it on under the lock.
