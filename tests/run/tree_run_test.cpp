@@ -185,6 +185,29 @@ TEST_F(tree_run_test, reads_each_folder_only_as_the_file_loop_reaches_it) {
             0u);
 }
 
+// The reports list every file of the run: the files the walk had not reached at a cancel are
+// walked afterwards and listed as not started (nothing of them logged, no folder made).
+TEST_F(tree_run_test, a_cancelled_tree_run_still_lists_the_files_it_did_not_reach) {
+  const size_t filesBefore = FileSlots::kAheadPerWorker + 8;  // beyond one worker's window
+  for (size_t i = 0; i < filesBefore; ++i) inputFile(L"a/f" + std::to_wstring(100 + i) + L".dm");
+  inputFile(L"z/late.dm");
+  corrector_.scripts[L"f101.dm"] = Script::WaitForCancel;
+  host_.answerYes = true;
+  host_.onReport = [this] {
+    if (corrector_.started(L"f101.dm") && host_.questions.empty()) driver_.execute();
+  };
+  driver_.setWorkerCount(1);
+  driver_.startRun();
+  const std::vector<FileOutcome>& files = driver_.summary().files;
+  ASSERT_EQ(files.size(), filesBefore + 1);
+  EXPECT_EQ(files[1].result, FileResult::Cancelled);
+  EXPECT_FALSE(files[2].started);
+  EXPECT_EQ(files.back().inputPath, in(L"z/late.dm"));
+  EXPECT_FALSE(files.back().started);
+  EXPECT_EQ(log_.text().find(L"late.dm"), std::wstring::npos);
+  EXPECT_FALSE(testsupport::exists(fsPath(out(L"z"))));
+}
+
 // Earlier outputs anywhere in the mirrored tree are counted for the question before a run; a No
 // leaves everything as it was: nothing logged, no folder made.
 TEST_F(tree_run_test, asks_before_replacing_earlier_outputs_of_the_tree) {
