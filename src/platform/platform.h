@@ -109,6 +109,10 @@ std::FILE* openFile(const std::wstring& path, const char* mode);
 // and writers are not denied. nullptr on failure.
 std::FILE* openRegularFile(const std::wstring& path);
 
+// True when `path` names a regular file (as openRegularFile takes it, and as cheaply as the
+// system allows: one stat on Linux), with its size in bytes in `size`; false, with 0, otherwise.
+bool regularFileSize(const std::wstring& path, std::int64_t& size);
+
 // Creates a new, empty file and opens it for writing as bytes. It never opens a file that exists
 // already (CREATE_NEW on Windows, O_CREAT | O_EXCL on Linux), so that nobody else's file is
 // truncated or written into. nullptr on failure; then *nameTaken (when given) tells whether an

@@ -48,5 +48,5 @@ class FileListSource : public RunFileSource {
 std::int64_t regularFileSize(const std::wstring& path);
 
 // True when a regular file of this name exists: an earlier output that the run would replace.
-// Opened without waiting, so that a named pipe of that name cannot hold the run.
+// Looked at without waiting, so that a named pipe of that name cannot hold the run.
 bool regularFileExists(const std::wstring& path);

@@ -53,7 +53,9 @@ class DmFileCorrectorTest : public ::testing::Test {
     std::wstring copy = L"left over";
     const FileResult result =
         corrector.correctDmFile(FileTask{input, output, fallbackZone}, log, progress, outcome, copy);
-    if (result != FileResult::Corrected) EXPECT_EQ(copy, L"");
+    if (result != FileResult::Corrected) {
+      EXPECT_EQ(copy, L"");
+    }
     if (result != FileResult::Corrected || copy.empty()) return result;  // a dry run has none
     EXPECT_EQ(copy.rfind(output + L".", 0), 0u);
     EXPECT_EQ(copy.substr(copy.size() - 12), kTemporarySuffix);

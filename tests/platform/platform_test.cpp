@@ -259,6 +259,10 @@ void expectKinds(const std::wstring& folder, const std::vector<EntryKind>& kinds
       EXPECT_EQ(std::fgetc(file), 'x') << "the file is read from its start";
       std::fclose(file);
     }
+    // The size of what would be opened, and no size of anything else.
+    std::int64_t size = -1;
+    EXPECT_EQ(platform::regularFileSize(join(folder, kind.name), size), kind.opens);
+    EXPECT_EQ(size, kind.opens ? 1 : 0);
   }
 }
 
@@ -282,6 +286,8 @@ TEST(platform_test, onlyRegularFilesAreListedAsFilesAndOpenedAsInputs) {
                        {L"zero.dm", false, false, false},
                        {L"broken.dm", false, false, false}});
   EXPECT_EQ(platform::openRegularFile(join(folder, L"missing.dm")), nullptr);
+  std::int64_t size = -1;
+  EXPECT_FALSE(platform::regularFileSize(join(folder, L"missing.dm"), size));
 }
 
 // A name in Shift_JIS bytes or with 0xFF bytes, in a system whose names are otherwise UTF-8: it is
@@ -335,6 +341,9 @@ TEST(platform_test, onlyRegularFilesAreListedAsFilesAndOpenedAsInputs) {
   // A name that the system maps to a device is no disk file.
   EXPECT_EQ(platform::openRegularFile(L"NUL"), nullptr);
   EXPECT_EQ(platform::openRegularFile(join(folder, L"missing.dm")), nullptr);
+  std::int64_t size = -1;
+  EXPECT_FALSE(platform::regularFileSize(L"NUL", size));
+  EXPECT_FALSE(platform::regularFileSize(join(folder, L"missing.dm"), size));
 }
 
 // A symbolic link (a reparse point) to a file is listed as a file and read as that file; one to a

@@ -182,6 +182,14 @@ std::FILE* openRegularFile(const std::wstring& path) {
   return file;
 }
 
+bool regularFileSize(const std::wstring& path, std::int64_t& size) {
+  size = 0;
+  struct stat info;
+  if (::stat(wideToPathBytes(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = static_cast<std::int64_t>(info.st_size);
+  return true;
+}
+
 std::FILE* createNewFile(const std::wstring& path, bool* nameTaken) {
   if (nameTaken != nullptr) *nameTaken = false;
   const std::string bytes = wideToPathBytes(path);

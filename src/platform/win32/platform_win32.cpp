@@ -259,6 +259,20 @@ std::FILE* openFile(const std::wstring& path, const char* mode) {
 
 // Only a disk file is read: GetFileType tells a character device (a name the system maps to a
 // device, such as NUL) or a pipe from one.
+// Opened as openRegularFile opens it, so that it never waits either, without the C runtime's
+// stream around the handle.
+bool regularFileSize(const std::wstring& path, std::int64_t& size) {
+  size = 0;
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  const bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &length);
+  CloseHandle(handle);
+  if (regular) size = length.QuadPart;
+  return regular;
+}
+
 std::FILE* openRegularFile(const std::wstring& path) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
