@@ -22,8 +22,10 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 
 from end_to_end_test import (INDEX_BAD, Check, Program, Sample, Skip, dm_sample, folder_hash,
@@ -413,6 +415,81 @@ def case_junction_loop(program, scratch, check):
     check.equal(len(files), 12, "files read")
 
 
+def case_interrupt_keeps_a_prefix_of_the_tree(program, scratch, check):
+    """Ctrl-C during a tree run of 2 000 small files in 40 folders (the default number of
+    workers), once about a third of them are placed: the files kept are a prefix of the run's
+    walk order, each the one-worker run's output byte for byte, nothing at or after the cut and no
+    temporary file is left, and the log is the one-worker log up to the cut file's line, then the
+    two cancel lines."""
+    if program.emulator:
+        raise Skip("a console interrupt is sent natively only")
+    sample = Sample(scratch)
+    originals = sorted(n for n in os.listdir(sample.input) if n.endswith(".dm"))
+    tree_input = os.path.join(scratch, "tree")
+    for folder in range(40):
+        path = os.path.join(tree_input, f"f{folder:02d}")
+        os.makedirs(path)
+        if folder % 10 == 0:
+            index_file(os.path.join(path, "i.dmi"), "09")
+        for k in range(50):
+            name = originals[(folder + k) % len(originals)]
+            shutil.copyfile(os.path.join(sample.input, name),
+                            os.path.join(path, f"c{k:02d}_{name}"))
+    sample.input = tree_input
+
+    reference = os.path.join(scratch, "reference")
+    r = run(program, sample.args(program, "--jobs", "1", "--recursive", output=reference), check,
+            "one-worker run")
+    ref_lines = log_lines(check, program, r.stdout)
+    ref_out, out = program.log_path(reference), program.log_path(sample.output)
+    ref_lines = [line.replace(ref_out, out) for line in ref_lines]
+    ref_files = tree_hash(reference)
+    inp = program.log_path(sample.input)
+    order = [line.split(" から ")[0][len(inp):] for line in ref_lines if " から " in line]
+    kept_by_reference = [name for name in order if name in ref_files]
+
+    log = os.path.join(scratch, "log.txt")
+
+    def placed():
+        return sum(1 for _, _, names in os.walk(sample.output)
+                   for n in names if not n.endswith(".ostrand-tmp"))
+
+    for attempt in range(3):
+        if os.path.exists(sample.output):
+            shutil.rmtree(sample.output)
+        with open(log, "wb") as f:
+            p = subprocess.Popen([program.path] + sample.args(program, "--recursive"), stdout=f,
+                                 stderr=subprocess.DEVNULL)
+        while p.poll() is None and placed() < len(kept_by_reference) // 3:
+            time.sleep(0.002)
+        p.send_signal(signal.SIGINT)
+        if p.wait(timeout=RUN_TIMEOUT) != 4:
+            break
+        print("  the run ended before its signal; again")
+    check.equal(p.returncode, 3, "exit status")
+    with open(log, "rb") as f:
+        lines = log_lines(check, program, f.read())
+    check(lines[-2:] == ["----キャンセル----", "中断しました"], f"the cancel lines: {lines[-3:]}")
+    cut_name = lines[-3].split(" から ")[0][len(inp):] if " から " in lines[-3] else None
+    if cut_name not in order:
+        check(False, f"the line before the cancel lines names no file: {lines[-3]!r}")
+        return
+    cut = order.index(cut_name)
+    print(f"  cancelled in file {cut + 1} of {len(order)}")
+    check(cut >= 1, "not one file was kept")
+    check(lines[:-2] == ref_lines[:ref_lines.index(lines[-3]) + 1],
+          "the log is not the one-worker log up to the cut")
+    files = tree_hash(sample.output)
+    kept = [name for name in order[:cut] if name in ref_files]
+    extra = sorted(set(files) - set(kept))
+    missing = sorted(set(kept) - set(files))
+    check(not extra and not missing,
+          f"output files: {len(extra)} beyond the prefix (first {extra[:3]}), "
+          f"{len(missing)} missing (first {missing[:3]})")
+    differing = [name for name in kept if files.get(name) != ref_files[name]]
+    check(not differing, f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -423,7 +500,8 @@ def main():
     cases = [case_tree_equals_flat_runs_of_each_folder, case_output_folder_inside_the_tree,
              case_input_folder_inside_the_output_folder, case_output_folder_that_cannot_be_made,
              case_unreadable_subfolder, case_link_loop_and_links_out_of_the_tree,
-             case_folder_names_in_shift_jis_bytes, case_junction_loop]
+             case_folder_names_in_shift_jis_bytes, case_junction_loop,
+             case_interrupt_keeps_a_prefix_of_the_tree]
     return run_cases(program, cases, options.case, "ostrand-tree-test-")
 
 
