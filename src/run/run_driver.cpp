@@ -255,9 +255,14 @@ void RunDriver::runTree() {
   // fallback of the folders that have none.
   const int fallbackZone = settings_.useFallbackZone == 1 ? settings_.fallbackZoneIndex + 1 : 0;
   summary_.fallbackZone = fallbackZone;
-  // The subfolders are made as their first files are added. An output folder that does not exist
-  // yet cannot lie in the tree: the walk never enters the one that does.
-  if (!dryRun_) createFolderPath(output);
+  // The output folders, all before the first file (tree_file_source.h says why). An output folder
+  // that does not exist yet cannot lie in the tree: the walk never enters the one that does, and
+  // the one made now is the folder the walks were told of. A folder that cannot be made shows up
+  // as its files' failure to open their outputs.
+  if (!dryRun_) {
+    createFolderPath(output);
+    makeTreeOutputFolders(input, output);
+  }
   RunTotals totals;
   totals.files = count.files;
   totals.bytes = count.bytes;
@@ -337,9 +342,7 @@ void RunDriver::correctFiles(RunFileSource& files, const RunTotals& totals, Prog
 }
 
 // Adds the source's files to the slots until they hold `upTo` files or the source has none left.
-// Each file gets its place in the summary (not started yet) and its lines before; the first file
-// of a tree run's folder has its output folder made first (a folder that cannot be made shows up
-// as its files' failure to open their outputs).
+// Each file gets its place in the summary (not started yet) and its lines before.
 void RunDriver::addFiles(RunFileSource& files, FileSlots& slots, int upTo) {
   while (!allFilesAdded_ && slots.filesAdded() < upTo) {
     RunFile file;
@@ -355,7 +358,6 @@ void RunDriver::addFiles(RunFileSource& files, FileSlots& slots, int upTo) {
     summary_.files.push_back(std::move(outcome));
     outputExisted_.push_back(file.outputExisted);
     if (!file.linesBefore.empty()) linesBefore_[index] = std::move(file.linesBefore);
-    if (!file.folderToMake.empty() && !dryRun_) createFolderPath(file.folderToMake);
     slots.addFile(FileSlots::File{std::move(file.task), file.size});
   }
 }

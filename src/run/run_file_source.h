@@ -14,9 +14,6 @@ struct RunFile {
   FileTask task;
   std::int64_t size = 0;       // bytes, 0 when unknown
   bool outputExisted = false;  // a regular file was there under its output name
-  // The output folder to make before the file starts (a tree run's first file of a folder);
-  // empty when its folder is made already.
-  std::wstring folderToMake;
   // Log lines (without line ends) before the file's own "<input> から <output>" line.
   std::vector<std::wstring> linesBefore;
 };

@@ -5,6 +5,7 @@
 #include "common/text_format.h"
 #include "platform/platform.h"
 #include "run/index_zone.h"
+#include "run/path_operations.h"
 
 namespace {
 
@@ -48,12 +49,11 @@ bool TreeFileSource::next(RunFile& file) {
   }
 
   const std::wstring& inputPath = folder_.dmFiles[nextFile_];
-  const std::wstring outputFolder = outputFolder_ + folder_.relative;
   file = RunFile{};
-  file.task = FileTask{inputPath, outputFolder + nameInFolder(folder_, inputPath), folderZone_};
+  file.task = FileTask{inputPath, outputFolder_ + folder_.relative + nameInFolder(folder_, inputPath),
+                       folderZone_};
   file.size = regularFileSize(inputPath);
   file.outputExisted = regularFileExists(file.task.outputPath);
-  if (nextFile_ == 0) file.folderToMake = outputFolder;
   file.linesBefore = std::move(notices_);
   notices_.clear();
   ++nextFile_;
@@ -70,4 +70,14 @@ TreeRunCount countTreeRun(const std::wstring& inputFolder, const std::wstring& o
     if (file.outputExisted) ++count.existingOutputs;
   }
   return count;
+}
+
+void makeTreeOutputFolders(const std::wstring& inputFolder, const std::wstring& outputFolder) {
+  FolderTreeWalk walk(inputFolder, outputFolder);
+  TreeFolder folder;
+  while (walk.next(folder)) {
+    if (folder.visit == FolderVisit::Walked && !folder.dmFiles.empty()) {
+      createFolderPath(outputFolder + folder.relative);
+    }
+  }
 }

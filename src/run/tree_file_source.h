@@ -16,9 +16,9 @@ class TreeFileSource : public RunFileSource {
   // The files of the tree below `inputFolder`, written into the same tree below `outputFolder`
   // (both ending with the folder separator). A folder whose index file gives no zone, or that has
   // none, starts its files from `fallbackZone`. Each file's output path is the output folder +
-  // its path below the input folder; the first file of a folder names its output folder to make;
-  // its lines before are those of the folders skipped since the file before, then, for the first
-  // file of a folder, the line of the index file that decides the folder's zone.
+  // its path below the input folder; its lines before are those of the folders skipped since the
+  // file before, then, for the first file of a folder, the line of the index file that decides
+  // the folder's zone.
   TreeFileSource(const std::wstring& inputFolder, const std::wstring& outputFolder,
                  int fallbackZone);
 
@@ -43,6 +43,13 @@ struct TreeRunCount {
   int existingOutputs = 0;  // regular files already there under the output names
 };
 TreeRunCount countTreeRun(const std::wstring& inputFolder, const std::wstring& outputFolder);
+
+// Makes the output folder of every folder of the tree that holds DM files (a walk that keeps no
+// path). A tree run makes them all before its first file: a file system journals a folder's
+// creation with the next flush of a file to the disk, so folders made one by one between the
+// flushes of the copies cost a run of many small files a tenth of its time (ext4); made together
+// they go with the first flush.
+void makeTreeOutputFolders(const std::wstring& inputFolder, const std::wstring& outputFolder);
 
 // The log line of the index file that decides a folder's zone, in the run's three forms:
 // "インデックスファイル なし" (no index file), the bad-file line when `zone` <= 0, else the

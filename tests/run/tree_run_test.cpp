@@ -186,7 +186,7 @@ TEST_F(tree_run_test, reads_each_folder_only_as_the_file_loop_reaches_it) {
 }
 
 // The reports list every file of the run: the files the walk had not reached at a cancel are
-// walked afterwards and listed as not started (nothing of them logged, no folder made).
+// walked afterwards and listed as not started (nothing of them logged).
 TEST_F(tree_run_test, a_cancelled_tree_run_still_lists_the_files_it_did_not_reach) {
   const size_t filesBefore = FileSlots::kAheadPerWorker + 8;  // beyond one worker's window
   for (size_t i = 0; i < filesBefore; ++i) inputFile(L"a/f" + std::to_wstring(100 + i) + L".dm");
@@ -205,7 +205,7 @@ TEST_F(tree_run_test, a_cancelled_tree_run_still_lists_the_files_it_did_not_reac
   EXPECT_EQ(files.back().inputPath, in(L"z/late.dm"));
   EXPECT_FALSE(files.back().started);
   EXPECT_EQ(log_.text().find(L"late.dm"), std::wstring::npos);
-  EXPECT_FALSE(testsupport::exists(fsPath(out(L"z"))));
+  EXPECT_FALSE(testsupport::exists(fsPath(out(L"z/late.dm"))));
 }
 
 // Earlier outputs anywhere in the mirrored tree are counted for the question before a run; a No
