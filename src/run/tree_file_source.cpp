@@ -50,8 +50,9 @@ bool TreeFileSource::next(RunFile& file) {
 
   const std::wstring& inputPath = folder_.dmFiles[nextFile_];
   file = RunFile{};
-  file.task = FileTask{inputPath, outputFolder_ + folder_.relative + nameInFolder(folder_, inputPath),
-                       folderZone_};
+  const std::wstring outputPath =
+      outputFolder_ + folder_.relative + nameInFolder(folder_, inputPath);
+  file.task = FileTask{inputPath, outputPath, folderZone_};
   file.size = regularFileSize(inputPath);
   file.outputExisted = regularFileExists(file.task.outputPath);
   file.linesBefore = std::move(notices_);

@@ -487,7 +487,8 @@ def case_interrupt_keeps_a_prefix_of_the_tree(program, scratch, check):
           f"output files: {len(extra)} beyond the prefix (first {extra[:3]}), "
           f"{len(missing)} missing (first {missing[:3]})")
     differing = [name for name in kept if files.get(name) != ref_files[name]]
-    check(not differing, f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
+    check(not differing,
+          f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
 
 
 def main():

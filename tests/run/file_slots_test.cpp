@@ -32,7 +32,9 @@ std::int64_t sum(const std::vector<std::int64_t>& sizes) {
 // Slots with files of these sizes, all added (a one-folder run's list).
 struct SlotsOf {
   SlotsOf(const std::vector<std::int64_t>& sizes, int workers) : slots(workers, stop, sum(sizes)) {
-    for (size_t i = 0; i < sizes.size(); ++i) slots.addFile(fileOfSize(static_cast<int>(i), sizes[i]));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      slots.addFile(fileOfSize(static_cast<int>(i), sizes[i]));
+    }
     slots.endOfFiles();
   }
   StopToken stop;
