@@ -1074,8 +1074,8 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
     # The file loop's time with the default workers (from the first output placed to the last,
     # so that the program's start and end, slow under a sanitizer, do not count), then the same
     # run cut at half of it. The log goes to a file, so that a full pipe never holds the program
-    # up. On a shared machine a run may be faster than the one timed and end before the signal:
-    # it is tried again.
+    # up. On a shared machine a run may be faster than the one timed and end before the signal,
+    # or slower and be cut before a third: it is timed and tried again (three times at most).
     log = os.path.join(scratch, "log.txt")
     final = sum(1 for n in names if n in ref_files)
 
@@ -1096,6 +1096,8 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
             time.sleep(0.002)
         return time.time()
 
+    inp, out = program.log_path(sample.input), program.log_path(sample.output)
+    lines, cut, placed_at_signal = ["", "", ""], None, 0
     for attempt in range(3):
         if os.path.exists(sample.output):
             shutil.rmtree(sample.output)
@@ -1109,22 +1111,35 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
         p = start_run()
         wait_for_first(p)
         time.sleep(whole / 2)
+        placed_at_signal = placed()
         p.send_signal(signal.SIGINT)
-        if p.wait(timeout=120) != 4:
+        if p.wait(timeout=120) == 4:
+            print(f"  the run ended before its signal ({whole:.2f} s); again")
+            continue
+        if p.returncode != 3:
             break
-        print(f"  the run ended before its signal ({whole:.2f} s); again")
+        with open(log, "rb") as f:
+            lines = log_lines(check, program, f.read())
+        cut = next((i for i, n in enumerate(names) if lines[-3] == f"{inp}{n} から {out}{n}"),
+                   None)
+        if cut is None or cut >= len(names) // 3 or attempt == 2:
+            break
+        # The other tests share the machine: a run slowed down after it was timed is timed again.
+        print(f"  file loop {whole:.2f} s; cancelled in file {cut + 1} only; again")
     check.equal(p.returncode, 3, "exit status")
-    with open(log, "rb") as f:
-        lines = log_lines(check, program, f.read())
+    if p.returncode != 3:
+        return
     check(lines[-2:] == ["----キャンセル----", "中断しました"], f"the cancel lines: {lines[-3:]}")
-    inp, out = program.log_path(sample.input), program.log_path(sample.output)
-    cut = next((i for i, n in enumerate(names) if lines[-3] == f"{inp}{n} から {out}{n}"), None)
     if cut is None:
         check(False, f"the line before the cancel lines names no file: {lines[-3]!r}")
         return
     print(f"  file loop {whole:.2f} s; cancelled at {whole / 2:.2f} s in file {cut + 1} of "
           f"{len(names)}")
     check(cut >= len(names) // 3, f"only {cut} of {len(names)} files kept")
+    # Whatever the machine's speed: every output placed before the signal is kept.
+    kept_count = sum(1 for n in names[:cut] if n in ref_files)
+    check(kept_count >= placed_at_signal,
+          f"{placed_at_signal} outputs were placed at the signal, only {kept_count} kept")
     check(lines[:-2] == ref_lines[:ref_lines.index(lines[-3]) + 1],
           "the log is not the one-worker log up to the cut")
     files = output_files(sample.output)
@@ -1135,7 +1150,8 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
           f"output names: {len(extra)} beyond the prefix (first {extra[:3]}), "
           f"{len(missing)} missing (first {missing[:3]})")
     differing = [n for n in kept if files.get(n) != ref_files[n]]
-    check(not differing, f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
+    check(not differing,
+          f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
 
 
 def case_names_in_other_encodings(program, scratch, check):
