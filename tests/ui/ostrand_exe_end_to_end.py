@@ -137,9 +137,15 @@ class Setup:
     def run_batch(self, options):
         """ostrand-batch.exe into the same output path, so that the logs (which name the paths)
         compare byte for byte."""
-        return subprocess.run([self.args.emulator, self.args.batch, *options,
-                               "--log", wine_path(self.batch_log), "--quiet"],
-                              capture_output=True, timeout=300)
+        command = [self.args.emulator, self.args.batch, *options,
+                   "--log", wine_path(self.batch_log), "--quiet"]
+        r = subprocess.run(command, capture_output=True, timeout=300)
+        if r.returncode == 1 and not r.stderr:
+            # The program always says why it refuses. Wine was seen once, under a full test run,
+            # to end it with status 1 and no word at all: it is run once more, and that is said.
+            print("ostrand-batch ended with status 1 and said nothing; run again")
+            r = subprocess.run(command, capture_output=True, timeout=300)
+        return r
 
 
 def reported(said):
