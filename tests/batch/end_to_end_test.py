@@ -1142,14 +1142,19 @@ def case_interrupt_at_half_time_keeps_a_third(program, scratch, check):
           f"{placed_at_signal} outputs were placed at the signal, only {kept_count} kept")
     check(lines[:-2] == ref_lines[:ref_lines.index(lines[-3]) + 1],
           "the log is not the one-worker log up to the cut")
-    files = output_files(sample.output)
-    kept = [n for n in names[:cut] if n in ref_files]
+    check_kept_prefix(check, output_files(sample.output), names[:cut], ref_files)
+
+
+def check_kept_prefix(check, files, before_cut, ref_files):
+    """After a cancel: the output files (name: bytes) are exactly those of the files before the cut
+    that the one-worker run wrote (`ref_files`), each byte for byte; nothing else is left."""
+    kept = [name for name in before_cut if name in ref_files]
     extra = sorted(set(files) - set(kept))
     missing = sorted(set(kept) - set(files))
     check(not extra and not missing,
-          f"output names: {len(extra)} beyond the prefix (first {extra[:3]}), "
+          f"output files: {len(extra)} beyond the prefix (first {extra[:3]}), "
           f"{len(missing)} missing (first {missing[:3]})")
-    differing = [n for n in kept if files.get(n) != ref_files[n]]
+    differing = [name for name in kept if files.get(name) != ref_files[name]]
     check(not differing,
           f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
 

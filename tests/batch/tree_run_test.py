@@ -28,8 +28,8 @@ import sys
 import time
 import xml.etree.ElementTree as ElementTree
 
-from end_to_end_test import (INDEX_BAD, Check, Program, Sample, Skip, dm_sample, folder_hash,
-                             log_lines, run_cases, summary_line)
+from end_to_end_test import (INDEX_BAD, Check, Program, Sample, Skip, check_kept_prefix,
+                             dm_sample, folder_hash, log_lines, run_cases, summary_line)
 
 INDEX_JUDGED = "インデックスファイル {}  から\u3000{} 系\u3000と判定"
 INDEX_NONE = "インデックスファイル なし"
@@ -479,16 +479,7 @@ def case_interrupt_keeps_a_prefix_of_the_tree(program, scratch, check):
     check(cut >= 1, "not one file was kept")
     check(lines[:-2] == ref_lines[:ref_lines.index(lines[-3]) + 1],
           "the log is not the one-worker log up to the cut")
-    files = tree_hash(sample.output)
-    kept = [name for name in order[:cut] if name in ref_files]
-    extra = sorted(set(files) - set(kept))
-    missing = sorted(set(kept) - set(files))
-    check(not extra and not missing,
-          f"output files: {len(extra)} beyond the prefix (first {extra[:3]}), "
-          f"{len(missing)} missing (first {missing[:3]})")
-    differing = [name for name in kept if files.get(name) != ref_files[name]]
-    check(not differing,
-          f"{len(differing)} outputs differ from the one-worker run: {differing[:3]}")
+    check_kept_prefix(check, tree_hash(sample.output), order[:cut], ref_files)
 
 
 def main():
