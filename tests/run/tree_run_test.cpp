@@ -49,6 +49,23 @@ class tree_run_test : public testing::Test {
     fs::create_directories(fsPath(in(relative)).parent_path());
     testsupport::writeBytes(fsPath(in(relative)), bytes);
   }
+  // Folder a with more files than one worker's window (a/f100.dm ...), then z/late.dm: a folder
+  // that a run reading its folders as it goes reaches only after a/f100.dm is taken. Returns the
+  // count of files in a.
+  size_t windowOfFilesThenALateFolder() {
+    const size_t count = FileSlots::kAheadPerWorker + 8;
+    for (size_t i = 0; i < count; ++i) inputFile(L"a/f" + std::to_wstring(100 + i) + L".dm");
+    inputFile(L"z/late.dm");
+    return count;
+  }
+  // The file `name` waits for a cancel, which the test confirms (Yes) once the file has started.
+  void cancelOnceStarted(const std::wstring& name) {
+    corrector_.scripts[name] = Script::WaitForCancel;
+    host_.answerYes = true;
+    host_.onReport = [this, name] {
+      if (corrector_.started(name) && host_.questions.empty()) driver_.execute();
+    };
+  }
   std::wstring fileLine(const std::wstring& relative) const {
     return in(relative) + L" から " + out(relative) + L"\r\n";
   }
@@ -149,11 +166,7 @@ TEST_F(tree_run_test, a_cancelled_tree_run_logs_nothing_of_the_folders_after_the
   inputFile(L"b/y.dm");
   inputFile(L"c/z.dm");
   inputFile(L"c/i.dmi", "  07\r\n");
-  corrector_.scripts[L"y.dm"] = Script::WaitForCancel;
-  host_.answerYes = true;
-  host_.onReport = [this] {
-    if (corrector_.started(L"y.dm") && host_.questions.empty()) driver_.execute();
-  };
+  cancelOnceStarted(L"y.dm");
   driver_.setWorkerCount(1);
   driver_.startRun();
   EXPECT_EQ(log_.text(), L"インデックスファイル なし\r\n" + fileLine(L"a/x.dm") +
@@ -167,9 +180,7 @@ TEST_F(tree_run_test, a_cancelled_tree_run_logs_nothing_of_the_folders_after_the
 // before the first file starts: a folder removed while the run works on the files before it is
 // not in the run (a list of the whole tree made first would still name its file, and fail it).
 TEST_F(tree_run_test, reads_each_folder_only_as_the_file_loop_reaches_it) {
-  const size_t filesBefore = FileSlots::kAheadPerWorker + 8;  // beyond one worker's window
-  for (size_t i = 0; i < filesBefore; ++i) inputFile(L"a/f" + std::to_wstring(100 + i) + L".dm");
-  inputFile(L"z/late.dm");
+  const size_t filesBefore = windowOfFilesThenALateFolder();
   corrector_.fillOutcome = [this](FileOutcome& outcome) {
     if (outcome.inputPath == in(L"a/f100.dm")) fs::remove_all(fsPath(in(L"z")));
   };
@@ -188,14 +199,8 @@ TEST_F(tree_run_test, reads_each_folder_only_as_the_file_loop_reaches_it) {
 // The reports list every file of the run: the files the walk had not reached at a cancel are
 // walked afterwards and listed as not started (nothing of them logged).
 TEST_F(tree_run_test, a_cancelled_tree_run_still_lists_the_files_it_did_not_reach) {
-  const size_t filesBefore = FileSlots::kAheadPerWorker + 8;  // beyond one worker's window
-  for (size_t i = 0; i < filesBefore; ++i) inputFile(L"a/f" + std::to_wstring(100 + i) + L".dm");
-  inputFile(L"z/late.dm");
-  corrector_.scripts[L"f101.dm"] = Script::WaitForCancel;
-  host_.answerYes = true;
-  host_.onReport = [this] {
-    if (corrector_.started(L"f101.dm") && host_.questions.empty()) driver_.execute();
-  };
+  const size_t filesBefore = windowOfFilesThenALateFolder();
+  cancelOnceStarted(L"f101.dm");
   driver_.setWorkerCount(1);
   driver_.startRun();
   const std::vector<FileOutcome>& files = driver_.summary().files;
